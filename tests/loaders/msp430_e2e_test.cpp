@@ -1,0 +1,258 @@
+// The MSP430 loaders end to end: the real serial component on the slave side
+// of a pseudo-terminal, the simulated instrument on the master side; every
+// run is judged by the instrument's flash and the version it then reports.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "loaders/bsl54xx430.h"
+#include "loaders/loader_texts.h"
+#include "sim/image_builder.h"
+#include "sim/presets.h"
+#include "recording_port.h"
+#include "sim_rig.h"
+#include "updater_rig.h"
+
+namespace loaders {
+namespace {
+
+// Every wait of both sides runs 10 times faster than real time.
+const bool kFastTime = [] { return ::setenv("UPDATER_TIME_SCALE", "10", 0) == 0; }();
+
+struct UpdateRun {
+  const char* name;
+  const char* preset;
+  std::vector<std::string> settings = {};  // as the simulator's --set
+  std::vector<std::string> faults = {};    // as the simulator's --fault
+  bool five = false;                  // the 5xx/6xx loader
+  int component = 0;
+  bool flagA = false;
+  bool syncFirst = true;
+  bool queryFirst = true;
+  std::vector<sim::ImageSegment> extra = {};  // more data, in front of the firmware or behind it
+  bool extraFirst = false;
+  std::int32_t flashErase = 0;
+  const char* file = "FW.TXT";
+  int expectResult = 0;  // 0: success
+  std::vector<std::uint32_t> erases = {};  // erased segments in order, when given
+  std::int32_t startCmdIndex = 0;
+  bool withoutLoop = false;  // as the window's workflow runs it: waits through the delay component
+};
+
+/// Segment addresses from `high` down to `low`, 512 bytes apart.
+std::vector<std::uint32_t> Down(std::uint32_t high, std::uint32_t low, std::vector<std::uint32_t> then = {}) {
+  std::vector<std::uint32_t> list;
+  for (std::uint32_t a = high; a >= low; a -= 0x200) list.push_back(a);
+  list.insert(list.end(), then.begin(), then.end());
+  return list;
+}
+
+class Msp430EndToEnd : public ::testing::TestWithParam<UpdateRun> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kFastTime);
+    char pattern[] = "/tmp/loaders-e2e-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+
+  static sim::InstrumentConfig Config(const UpdateRun& run) {
+    sim::InstrumentConfig config = *sim::FindPreset(run.preset);
+    for (const std::string& s : run.settings) EXPECT_EQ(sim::ApplySetting(config, s), "") << s;
+    return config;
+  }
+
+  // The new firmware: the layout of what the instrument holds, a newer version.
+  sim::MemoryImage WriteImage(const UpdateRun& run, const sim::InstrumentConfig& config) {
+    const sim::ComponentConfig& target = run.component == 1 ? *config.sensor : config.main;
+    sim::FirmwareImageSpec recipe = target.firmware;
+    recipe.version = "9.87";
+    recipe.entry = 0;
+    recipe.startWord = true;
+    sim::MemoryImage image = sim::BuildFirmwareImage(recipe);
+    image.insert(run.extraFirst ? image.begin() : image.end(), run.extra.begin(), run.extra.end());
+    std::ofstream(dir_ + "/" + run.file, std::ios::binary) << sim::ToTiTxt(image);
+    std::ofstream(dir_ + "/Patch.TXT", std::ios::binary) << sim::ToTiTxt(sim::BuildPatchImage());
+    return image;
+  }
+
+  static serial::BaudTag Baud(std::uint32_t rate) {
+    for (int tag = serial::B__1200; tag <= serial::B256000; ++tag) {
+      if (serial::BaudRateOf(static_cast<serial::BaudTag>(tag)) == rate) return static_cast<serial::BaudTag>(tag);
+    }
+    return serial::B__9600;
+  }
+
+  std::string dir_;
+};
+
+::testing::AssertionResult FlashHolds(const sim::FlashModel& flash, const sim::MemoryImage& image) {
+  for (const sim::ImageSegment& segment : image) {
+    const std::vector<std::uint8_t> got = flash.Read(segment.address, segment.data.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      if (got[i] != segment.data[i]) {
+        return ::testing::AssertionFailure() << "flash differs at 0x" << std::hex << segment.address + i << ": 0x"
+                                             << int(got[i]) << " instead of 0x" << int(segment.data[i]);
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_P(Msp430EndToEnd, ProgramsTheInstrument) {
+  const UpdateRun& run = GetParam();
+  const sim::InstrumentConfig config = Config(run);
+  const sim::MemoryImage image = WriteImage(run, config);
+  test::SimRig instrument(config, run.faults);
+  ASSERT_EQ(instrument.Error(), "");
+  const serial::StopBitTag stop = config.firmware.line.stopBits == 2 ? serial::S_2 : serial::S_1;
+  test::UpdaterRig updater(instrument.SlavePath(), Baud(config.firmware.line.baud), stop);
+  ASSERT_TRUE(updater.Opened());
+  updater.record.FlagA = run.flagA ? 1 : 0;
+  updater.record.FlashErase2 = run.flashErase;
+  updater.record.ProzTyp = run.five ? 0x5438 : 0;
+
+  updater.startCmdIndex = run.startCmdIndex;
+  LoaderContext context = updater.Context(dir_);
+  if (run.withoutLoop) context.loop = nullptr;
+  test::RecordingPort recorder(*context.port, run.five);
+  context.port = &recorder;
+  std::unique_ptr<T_BSL430> loader =
+      run.five ? std::make_unique<T_BSL_54XX_430>(context) : std::make_unique<T_BSL430>(context);
+  const int result = loader->Program(run.component, run.file, run.syncFirst, run.queryFirst);
+
+  if (!run.erases.empty()) {
+    EXPECT_EQ(recorder.erases, run.erases);
+  }
+  if (run.expectResult != 0) {
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(loader->ResultCode(), run.expectResult);
+    ASSERT_FALSE(updater.view.boxes.empty());
+    EXPECT_EQ(updater.view.boxes.back(), StepErrorText(run.expectResult, 1));
+    instrument.Stop();
+    EXPECT_EQ(instrument.Instrument().Status().loadPc, -1) << "the instrument was started";
+    return;
+  }
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(loader->ResultCode(), 0);
+  EXPECT_TRUE(updater.view.boxes.empty()) << updater.view.boxes.front();
+  EXPECT_FLOAT_EQ(updater.lastPercent, -1.0f);  // the report is reset at the end
+  EXPECT_EQ(updater.view.progress, 0);
+  const serial::LineSettings line = updater.Port().LoadV24Parameter();
+  EXPECT_EQ(line.baudRate, run.startCmdIndex == 2 ? 9600u : config.firmware.line.baud);
+  EXPECT_EQ(line.stopBits, run.startCmdIndex == 2 || stop == serial::S_2 ? 2 : 0);
+  EXPECT_EQ(line.parity, 0);
+  // The new firmware comes up and reports itself.
+  updater.Wait().DelayTime(static_cast<long>(config.bootMs) + 1000, true);
+  instrument.Stop();
+  const sim::Instrument& done = instrument.Instrument();
+  EXPECT_TRUE(FlashHolds(done.Memory(run.component), image));
+  EXPECT_EQ(run.component == 1 ? done.Status().secondVersion : done.Status().firmwareVersion, "9.87");
+  EXPECT_TRUE(done.Status().firmwareRunning);
+}
+
+const UpdateRun kRuns[] = {
+    {.name = "Classic160WithBaudChange", .preset = "msp430-classic", .erases = Down(0xFC00, 0x4000, {0x1080, 0xFFFF})},
+    {.name = "Classic140LeavesLineAt8N2", .preset = "msp430-classic", .settings = {"part=f449"}, .startCmdIndex = 2,
+     .withoutLoop = true},
+    {.name = "Classic110WithPatch", .preset = "msp430-classic", .settings = {"part=f149"}},
+    {.name = "ClassicAbove64K", .preset = "msp430-classic", .settings = {"part=f2618"},
+     .extra = {{0x10000, std::vector<std::uint8_t>(0x300, 0x5A)}}, .flashErase = 0x10400,
+     .erases = Down(0x10400, 0x10000, Down(0xFC00, 0x4000, {0x1080, 0xFFFF}))},
+    {.name = "ClassicSecondComponent", .preset = "msp430-classic", .settings = {"sensor=f449"}, .component = 1},
+    {.name = "ClassicBootLoaderActive", .preset = "msp430-classic", .settings = {"running=bootloader", "entry=0x0C04"},
+     .flagA = true, .queryFirst = false},
+    {.name = "ClassicLab", .preset = "msp430-classic", .settings = {"running=bootloader", "entry=0x0C04"},
+     .flagA = true, .syncFirst = false, .queryFirst = false, .file = "LABXXX.TXT"},
+    {.name = "ClassicNakRecovered", .preset = "msp430-classic", .faults = {"nak:rx@2"}},
+    // The 96th erase is the information segment at 0x1080: refused, it is left
+    // out and programming begins, where the old version text there refuses
+    // the new one.
+    {.name = "ClassicInfoEraseRefused", .preset = "msp430-classic", .faults = {"nak:erase@96"}, .expectResult = 8,
+     .erases = Down(0xFC00, 0x4000, {0x1080})},
+    // Block 1 off a segment boundary: its segment is erased all the same.
+    {.name = "ClassicBlock1Unaligned", .preset = "msp430-classic", .settings = {"code_address=0x4100"},
+     .erases = Down(0xFC00, 0x4200, {0x4100, 0x1080, 0xFFFF})},
+    {.name = "ClassicBlockRefusedFourTimes", .preset = "msp430-classic", .faults = {"nak:rx@1+"}, .expectResult = 8},
+    {.name = "ClassicCorruptReadBack", .preset = "msp430-classic", .faults = {"corrupt:tx@2"}, .expectResult = 9},
+    {.name = "ClassicSilentInTextPhase", .preset = "msp430-classic", .faults = {"silence:1000"}, .expectResult = 16},
+    {.name = "ClassicNoBootLoader", .preset = "msp430-classic", .faults = {"refuse:5588"}, .queryFirst = false,
+     .expectResult = 17},
+    {.name = "FiveWithQuery", .preset = "msp430-5xx", .five = true, .erases = Down(0xFC00, 0x5C00, {0xFFFF})},
+    {.name = "FiveSkipsVectorSegment", .preset = "msp430-5xx", .five = true, .flashErase = 0x10000,
+     .erases = Down(0x10000, 0x10000, Down(0xFC00, 0x5C00, {0xFFFF}))},
+    // Information memory as block 0: the boot loader's area is never erased.
+    {.name = "FiveInfoMemoryFirst", .preset = "msp430-5xx", .five = true,
+     .extra = {{0x1800, std::vector<std::uint8_t>(16, 0x42)}}, .extraFirst = true,
+     .erases = Down(0xFC00, 0x5C00, {0xFFFF})},
+    // Block 0 above block 1: its segment is erased once more, then programming starts.
+    {.name = "FiveBlock0AboveBlock1", .preset = "msp430-5xx", .five = true,
+     .extra = {{0x8000, std::vector<std::uint8_t>(32, 0x24)}}, .extraFirst = true,
+     .erases = Down(0xFC00, 0x5C00, {0x8000, 0xFFFF})},
+    {.name = "FiveLab", .preset = "lab", .five = true, .flagA = true, .syncFirst = false, .queryFirst = false,
+     .file = "LABXXX.TXT"},
+    {.name = "FiveBadChecksumRecovered", .preset = "msp430-5xx", .faults = {"badsum:tx@2"}, .five = true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, Msp430EndToEnd, ::testing::ValuesIn(kRuns),
+                         [](const ::testing::TestParamInfo<UpdateRun>& info) { return info.param.name; });
+
+// How long the boot-loader phase of a 48 KB image takes at 38400 bit/s with a
+// paced line, against the time its bytes need on the wire, and the updater's
+// CPU time. Run by hand at real time:
+//   UPDATER_TIME_SCALE=1 loaders_e2e_tests --gtest_also_run_disabled_tests --gtest_filter='*Timing*'
+TEST(Msp430Timing, DISABLED_ClassicImageOf48K) {
+  char pattern[] = "/tmp/loaders-timing-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  sim::InstrumentConfig config = *sim::FindPreset("msp430-classic");
+  sim::FirmwareImageSpec recipe = config.main.firmware;
+  recipe.version = "9.87";
+  recipe.codeSize = 0xBC00;  // 0x4000 up to the vectors' segment
+  if (const char* bytes = std::getenv("LOADERS_TIMING_BYTES")) recipe.codeSize = static_cast<std::uint32_t>(std::atoi(bytes));
+  recipe.startWord = true;
+  const sim::MemoryImage image = sim::BuildFirmwareImage(recipe);
+  std::ofstream(dir + "/FW.TXT", std::ios::binary) << sim::ToTiTxt(image);
+
+  test::SimRig instrument(config, {}, true);
+  ASSERT_EQ(instrument.Error(), "");
+  test::UpdaterRig updater(instrument.SlavePath(), serial::B__9600, serial::S_1);
+  ASSERT_TRUE(updater.Opened());
+  LoaderContext context = updater.Context(dir);
+  test::RecordingPort recorder(*context.port, false);
+  context.port = &recorder;
+  T_BSL430 loader(context);
+  timespec cpu0{}, cpu1{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
+  const double simCpu0 = instrument.CpuSeconds();
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(loader.Program(0, "FW.TXT", true, true), 1);
+  const auto end = std::chrono::steady_clock::now();
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
+  const double simCpu = instrument.CpuSeconds() - simCpu0;
+  instrument.Stop();
+  EXPECT_TRUE(FlashHolds(instrument.Instrument().Memory(0), image));
+
+  const double scale = platform::TimeScale();
+  const double bsl = std::chrono::duration<double>(recorder.lastRead - recorder.firstWrite).count() * scale;
+  const double run = std::chrono::duration<double>(end - start).count() * scale;
+  const double cpu = (cpu1.tv_sec - cpu0.tv_sec) + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e9 - simCpu;
+  const double wire = recorder.wireOut + recorder.wireIn;
+  std::printf("image %zu bytes; BSL phase %.1f s; wire time %.1f s (frames %.1f s, replies %.1f s), ratio %.2f "
+              "(%.2f against the replies, the only paced direction on a pty); whole Program %.1f s; "
+              "updater CPU %.2f s (time scale %.0f)\n",
+              static_cast<std::size_t>(recipe.codeSize), bsl, wire, recorder.wireOut, recorder.wireIn, bsl / wire,
+              bsl / recorder.wireIn, run, cpu, scale);
+  std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace
+}  // namespace loaders
