@@ -7,6 +7,12 @@ elseif(UPDATER_SANITIZE STREQUAL "thread")
 elseif(NOT UPDATER_SANITIZE STREQUAL "")
   message(FATAL_ERROR "UPDATER_SANITIZE must be '', 'address' or 'thread'")
 endif()
+if(NOT UPDATER_SANITIZE STREQUAL "")
+  # Sanitizer builds exist to run the tests: -O1 keeps the reports' frames
+  # honest, line tables are all a report needs, and both compile several
+  # times faster than -O2 -g (under ASan+UBSan about four times).
+  add_compile_options(-O1 -g1)
+endif()
 
 # Fuzzing (clang only): the code under test is instrumented for libFuzzer and
 # built with the address and undefined-behaviour sanitizers; fuzz/ links the
