@@ -14,6 +14,10 @@ using xmodem::XmodemSender;
 constexpr long kBootLoaderStartMs = 3000;  // the boot loader is up at its rate after this
 constexpr long kFallbackMs = 10000;        // the instrument gives up the component's entry
 constexpr long kRunStartMs = 500;          // "r" reaches the boot loader before anything else
+// A receiver that drops noise refuses it once the line has been quiet for a
+// second; after this the line is quiet and the receiver at a block's start.
+constexpr long kQuietMs = 1500;
+constexpr long kEotAnswerMs = 500;  // the receiver acknowledges the end of transmission
 constexpr int kFirstProgress = 2;
 
 }  // namespace
@@ -45,7 +49,6 @@ int T_EMFLoader::Program(int componentIndex, const char* fileName) {
     return 0;
   }
   session_.SetProgressMax(image_.blockCount);
-  sender_.emplace(image_);
   session_.SetProgress(kFirstProgress);
   if (session_.Conduct([this] { Opening(); })) return 1;
   session_.ReportFailure();
@@ -67,7 +70,9 @@ bool T_EMFLoader::LoadImage(const char* fileName) {
 }
 
 void T_EMFLoader::Opening() {
-  if (!session_.Record().DirectBootLoaderStart()) session_.Write("A.1000\r\n");
+  // An instrument found in its boot loader has no firmware to ask.
+  if (session_.Record().DirectBootLoaderStart()) return AskWaitingBootLoader();
+  session_.Write("A.1000\r\n");
 }
 
 // --- text phase -------------------------------------------------------------------
@@ -102,15 +107,23 @@ void T_EMFLoader::EnterBootLoader() {
   session_.Send(emf::kVersionQuery);
 }
 
-// A firmware that never answered may not be there: after a transfer that
-// broke off, the instrument holds no application and its boot loader comes
-// up by itself at 9600 8N2. It is asked once, directly, before the run fails;
-// its version reply then starts the transfer as after an entry.
+// Silence in the transfer is the sender's to judge; a lost CRC reply ends
+// the data phase. A firmware that never answered may not be there: after a
+// transfer that broke off, the instrument holds no application and its boot
+// loader comes up by itself at 9600 8N2. It is asked once, directly, before
+// the run fails.
 void T_EMFLoader::Silence() {
-  if (firmwareAnswered_ || askedWaitingBootLoader_) {
+  if (session_.xmodemMode) return Perform(sender_->OnSilence());
+  if (crcAsked_) return RetryDataPhase();
+  if (resyncing_ || firmwareAnswered_ || askedWaitingBootLoader_) {
     session_.Fail();
     return;
   }
+  AskWaitingBootLoader();
+}
+
+// Its version reply then starts the transfer as after an entry.
+void T_EMFLoader::AskWaitingBootLoader() {
   askedWaitingBootLoader_ = true;
   session_.SwitchLine(serial::B__9600);
   session_.DiscardArrived();
@@ -131,27 +144,43 @@ void T_EMFLoader::FallBackToInstrumentEntry() {
   session_.Write(emf::RateSuffix(announcedRate_).c_str());
 }
 
+// The version starts the data phase: after the entry, and again after a
+// failed data phase was ended.
 void T_EMFLoader::Version(const char* text) {
-  if (transferBegun_) return;
-  transferBegun_ = true;
-  session_.confirmation = emf::WantsConfirmation(text);
-  core::FixedText<64> shown(session_.Record().InstrumentVersionText.view());
-  shown.Append(emf::BootLoaderVersionNote(text).view());
-  ctx_.view.SetIdentityField(updater::IdentityField::Version, shown.view());
-  session_.xmodemMode = true;
-  session_.Command(emf::kBeginTransfer);
+  if (transferBegun_ && !resyncing_) return;
+  if (!transferBegun_) {
+    transferBegun_ = true;
+    session_.confirmation = emf::WantsConfirmation(text);
+    core::FixedText<64> shown(session_.Record().InstrumentVersionText.view());
+    shown.Append(emf::BootLoaderVersionNote(text).view());
+    ctx_.view.SetIdentityField(updater::IdentityField::Version, shown.view());
+  }
+  resyncing_ = false;
+  BeginDataPhase();
 }
 
 // --- transfer and check --------------------------------------------------------------
 
-// Only the first byte of what has arrived is an answer: the receiver answers
-// each block once and waits, so anything behind it is noise.
+// "u" makes the boot loader erase its memory and ask for the first block.
+void T_EMFLoader::BeginDataPhase() {
+  sender_.emplace(image_);
+  crcAsked_ = false;
+  session_.SetProgress(kFirstProgress);
+  session_.xmodemMode = true;
+  session_.Command(emf::kBeginTransfer);
+}
+
+// The first byte that asks for something is the answer: the receiver answers
+// each block once and waits, so anything behind it is noise. Bytes in front of
+// it may be noise, or the receiver's "C" that crossed block 1.
 void T_EMFLoader::TransferData() {
   if (session_.ReadArrived() == LoaderPort::kClosed) return;
-  if (session_.ReceivedCount() == 0) return;
-  const std::uint8_t answer = session_.Received()[0];
+  XmodemSender::Step step = XmodemSender::Step::Nothing;
+  for (std::size_t i = 0; i < session_.ReceivedCount() && step == XmodemSender::Step::Nothing; ++i) {
+    step = sender_->OnAnswer(session_.Received()[i]);
+  }
   session_.ClearReceived();
-  Perform(sender_->OnAnswer(answer));
+  Perform(step);
 }
 
 void T_EMFLoader::Perform(XmodemSender::Step step) {
@@ -172,8 +201,7 @@ void T_EMFLoader::Perform(XmodemSender::Step step) {
       session_.Command(emf::kReportCrc);
       break;
     case XmodemSender::Step::GiveUp:
-      session_.StopWatchdog();
-      session_.Fail();
+      RetryDataPhase();
       break;
     case XmodemSender::Step::Nothing:
       break;
@@ -181,20 +209,44 @@ void T_EMFLoader::Perform(XmodemSender::Step step) {
 }
 
 // The boot loader's CRC over what it received must be the image's: only then
-// is it told to run the new firmware. Anything else ends the run as failed,
-// and the boot loader stays in charge.
+// is it told to run the new firmware. A different one means the memory is not
+// the image: the data phase runs again, and the boot loader stays in charge.
 void T_EMFLoader::CheckCrc(const char* text) {
-  const std::optional<std::uint32_t> crc = emf::ReadCrcReply(text);
-  if (!crcAsked_ || crc != std::optional<std::uint32_t>(image_.crc)) {
+  if (!crcAsked_) {
+    // Not the answer to "c": nothing is known about the memory.
     session_.StopWatchdog();
     session_.Fail();
     return;
   }
+  crcAsked_ = false;
+  if (emf::ReadCrcReply(text) != std::optional<std::uint32_t>(image_.crc)) return RetryDataPhase();
   session_.Command(emf::kRunFirmware);
   session_.SetProgress(0);
   session_.Pause(kRunStartMs);
   session_.Report(100.0f);
   session_.done = true;
+}
+
+// The data phase failed while the boot loader still answered. Once the line
+// is quiet, EOT ends a transfer that still runs (the receiver takes it at a
+// block's start, and a boot loader in its command mode answers "?" to it with
+// the line end behind it); the version reply then begins the data phase anew.
+// Silence instead ends the run.
+void T_EMFLoader::RetryDataPhase() {
+  session_.xmodemMode = false;
+  if (retries_++ >= kDataPhaseRetries) {
+    session_.StopWatchdog();
+    session_.Fail();
+    return;
+  }
+  resyncing_ = true;
+  session_.Pause(kQuietMs);
+  session_.DiscardArrived();
+  if (!session_.WriteBytes(&xmodem::kEot, 1)) return;
+  session_.Pause(kEotAnswerMs);
+  session_.DiscardArrived();
+  session_.StartWatchdog(EmfSession::kWatchdogMs);
+  if (session_.Write("\r\n")) session_.Send(emf::kVersionQuery);
 }
 
 }  // namespace loaders
