@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "updater/event_codes.h"
+#include "run/event_codes.h"
 
 namespace loaders {
 

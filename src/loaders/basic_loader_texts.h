@@ -2,7 +2,7 @@
 // The user texts of the Basic-Loader download, German and English
 // (Windows-1252). NAME and COM X are replaced before a line is shown; FILE and
 // BYTES by the download.
-#include "updater/bilingual_text.h"
+#include "run/bilingual_text.h"
 
 namespace loaders::basic {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "loaders/loader_texts.h"
-#include "updater/event_codes.h"
+#include "run/event_codes.h"
 
 namespace loaders {
 namespace {

@@ -4,8 +4,7 @@
 
 #include "loaders/emf_commands.h"
 #include "loaders/loader_texts.h"
-#include "updater/event_codes.h"
-#include "updater/update_form.h"
+#include "run/event_codes.h"
 
 namespace loaders {
 namespace {

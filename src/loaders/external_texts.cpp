@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "updater/bilingual_text.h"
+#include "run/bilingual_text.h"
 
 namespace loaders::external {
 namespace {

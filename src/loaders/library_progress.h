@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/message_loop.h"
-#include "updater/update_view.h"
-#include "updater/window_output.h"
+#include "run/update_view.h"
+#include "run/window_output.h"
 
 namespace loaders {
 

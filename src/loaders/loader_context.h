@@ -16,9 +16,9 @@
 #include "core/timer_pool.h"
 #include "platform/message_loop.h"
 #include "serial/v24_types.h"
-#include "updater/device_record.h"
-#include "updater/update_view.h"
-#include "updater/window_output.h"
+#include "run/device_record.h"
+#include "run/update_view.h"
+#include "run/window_output.h"
 
 namespace serial {
 class TComPort;

@@ -5,7 +5,7 @@
 
 #include "loaders/frame_summary.h"
 #include "loaders/session_texts.h"
-#include "updater/event_codes.h"
+#include "run/event_codes.h"
 
 namespace loaders {
 namespace {

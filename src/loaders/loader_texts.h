@@ -5,7 +5,7 @@
 
 #include "core/fixed_text.h"
 #include "loaders/ti_txt_image.h"
-#include "updater/bilingual_text.h"
+#include "run/bilingual_text.h"
 
 namespace loaders {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "updater/bilingual_text.h"
+#include "run/bilingual_text.h"
 
 namespace loaders {
 

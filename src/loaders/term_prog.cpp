@@ -13,7 +13,7 @@
 #include "loaders/record_file.h"
 #include "loaders/session_texts.h"
 #include "platform/files.h"
-#include "updater/event_codes.h"
+#include "run/event_codes.h"
 
 namespace loaders {
 namespace {

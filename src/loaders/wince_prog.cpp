@@ -4,7 +4,7 @@
 #include <span>
 
 #include "platform/files.h"
-#include "updater/event_codes.h"
+#include "run/event_codes.h"
 
 namespace loaders {
 namespace {

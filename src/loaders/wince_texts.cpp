@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "updater/bilingual_text.h"
+#include "run/bilingual_text.h"
 
 namespace loaders::wince {
 namespace {

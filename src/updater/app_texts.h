@@ -1,7 +1,8 @@
 #pragma once
 // The texts of start-up, configuration and window output. Windows-1252, so
 // umlauts are written as escapes ("\xE4" = a umlaut, "\xFC" = u umlaut).
-#include "updater/bilingual_text.h"
+#include "run/bilingual_text.h"
+#include "run/output_texts.h"
 
 namespace updater::texts {
 
@@ -14,10 +15,6 @@ inline constexpr std::string_view kViewerFailed = "Programm konnte nicht gestart
 inline constexpr std::string_view kDebugMode = "Debug-Mode";
 inline constexpr std::string_view kIgnoreVersion = "Software Vers. ignorieren";
 
-// Placeholder NAME when the device record holds no device name.
-inline constexpr BiText<20> kDefaultDeviceName{{"Ger\xE4t", "device"}};
-// Application title and status panel 4 at the end of a run.
-inline constexpr BiText<20> kUpdateReady{{"Update [beendet]", "Update [ready]"}};
 // Dialog-text files of the window translation.
 inline constexpr BiText<40> kTranslationFile{{"Update.Deu", "Update.Eng"}};
 // Readme documents: for the sensor families (StartCmdIndex 2 and 3) and the others.

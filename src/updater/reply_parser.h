@@ -18,7 +18,7 @@
 
 #include "core/events.h"
 #include "core/fixed_text.h"
-#include "updater/event_codes.h"
+#include "run/event_codes.h"
 
 namespace updater {
 

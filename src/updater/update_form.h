@@ -24,16 +24,16 @@
 #include "core/timer_pool.h"
 #include "platform/message_loop.h"
 #include "updater/device_profiles.h"
-#include "updater/device_record.h"
-#include "updater/event_codes.h"
+#include "run/device_record.h"
+#include "run/event_codes.h"
 #include "updater/firmware_catalogue.h"
 #include "updater/port_table.h"
 #include "updater/reply_parser.h"
-#include "updater/run_log.h"
+#include "run/run_log.h"
 #include "updater/run_workflow.h"
 #include "updater/update_settings.h"
-#include "updater/update_view.h"
-#include "updater/window_output.h"
+#include "run/update_view.h"
+#include "run/window_output.h"
 
 namespace updater {
 
@@ -64,8 +64,6 @@ enum class HiddenKey {
   ToggleVersionCheck,  ///< Ctrl+Alt+F6: refuse newer instrument software or not
 };
 
-/// Command code of the OK button (the run start).
-inline constexpr std::int32_t CMD_START = 13;
 /// Window message that asks the window to close (any thread may post it, for
 /// example a front end that was interrupted).
 inline constexpr std::uint32_t WM_CLOSE_REQUEST = 0x0010;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "updater/event_codes.h"
+#include "run/event_codes.h"
 
 namespace loaders {
 namespace {

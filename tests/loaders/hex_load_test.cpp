@@ -12,8 +12,8 @@
 #include "loaders/library_progress.h"
 #include "platform/plain_message_loop.h"
 #include "recording_view.h"
-#include "updater/device_record.h"
-#include "updater/window_output.h"
+#include "run/device_record.h"
+#include "run/window_output.h"
 
 namespace loaders {
 namespace {

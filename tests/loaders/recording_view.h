@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "updater/update_view.h"
+#include "run/update_view.h"
 
 namespace loaders::test {
 

@@ -23,7 +23,7 @@
 #include "core/events.h"
 #include "loaders/loader_context.h"
 #include "serial/v24_types.h"
-#include "updater/event_codes.h"
+#include "run/event_codes.h"
 #include "updater/update_form.h"
 
 namespace loaders::test {

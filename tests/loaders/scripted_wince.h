@@ -16,7 +16,7 @@
 #include "loaders/loader_context.h"
 #include "platform/message_loop.h"
 #include "serial/v24_types.h"
-#include "updater/event_codes.h"
+#include "run/event_codes.h"
 
 namespace loaders::test {
 

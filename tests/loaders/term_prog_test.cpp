@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "loader_services.h"
-#include "updater/event_codes.h"
+#include "run/event_codes.h"
 
 namespace loaders {
 namespace {

@@ -10,7 +10,7 @@
 #include "loader_services.h"
 #include "platform/posix_serial_driver.h"
 #include "serial/com_port.h"
-#include "updater/event_codes.h"
+#include "run/event_codes.h"
 #include "updater/reply_parser.h"
 #include "updater/reply_reader.h"
 

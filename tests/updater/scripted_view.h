@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "updater/update_view.h"
+#include "run/update_view.h"
 
 namespace updater::testing {
 

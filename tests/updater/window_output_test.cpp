@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "scripted_view.h"
-#include "updater/window_output.h"
+#include "run/window_output.h"
 
 namespace updater {
 namespace {

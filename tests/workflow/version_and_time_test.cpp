@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "../updater/local_time.h"
-#include "updater/device_record.h"
+#include "run/device_record.h"
 #include "updater/workflow/air_pressure.h"
 #include "updater/workflow/clock_command.h"
 #include "updater/workflow/download_time.h"

@@ -8,7 +8,7 @@
 #include "platform/plain_message_loop.h"
 #include "ui/console/interrupt_watcher.h"
 #include "updater/app_texts.h"
-#include "updater/bilingual_text.h"
+#include "run/bilingual_text.h"
 #include "updater/port_table.h"
 #include "updater/workflow/workflow.h"
 

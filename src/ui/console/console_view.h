@@ -13,7 +13,7 @@
 #include <string>
 
 #include "ui/console/console_options.h"
-#include "updater/update_view.h"
+#include "run/update_view.h"
 
 namespace console {
 

@@ -3,7 +3,7 @@
 #include <QFile>
 
 #include "ui/qt/qt_text.h"
-#include "updater/bilingual_text.h"
+#include "run/bilingual_text.h"
 
 namespace ui_qt {
 namespace {

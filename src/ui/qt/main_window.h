@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "language/language.h"
-#include "updater/update_view.h"
+#include "run/update_view.h"
 
 class QAction;
 class QActionGroup;

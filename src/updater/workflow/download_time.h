@@ -2,7 +2,7 @@
 // How long the user is told a download may take.
 #include <cstdint>
 
-#include "updater/device_record.h"
+#include "run/device_record.h"
 
 namespace updater {
 

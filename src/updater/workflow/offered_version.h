@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/fixed_text.h"
-#include "updater/device_record.h"
+#include "run/device_record.h"
 
 namespace updater {
 

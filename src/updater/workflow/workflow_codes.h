@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "updater/event_codes.h"
+#include "run/event_codes.h"
 
 namespace updater {
 

@@ -3,7 +3,7 @@
 // steps. Windows-1252 ("\xE4" a umlaut, "\xF6" o umlaut, "\xFC" u umlaut,
 // "\xDC" U umlaut, "\xDF" sharp s). A single "X" is filled in by the step that
 // shows the text; NAME, COM X and DATEI by the placeholder replacement.
-#include "updater/bilingual_text.h"
+#include "run/bilingual_text.h"
 
 namespace updater::texts {
 

@@ -1,10 +1,10 @@
-#include "updater/window_output.h"
+#include "run/window_output.h"
 
 #include <charconv>
 #include <string>
 
 #include "core/text_helpers.h"
-#include "updater/app_texts.h"
+#include "run/output_texts.h"
 
 namespace updater {
 namespace {

@@ -17,6 +17,10 @@ inline constexpr std::int32_t kFirstInternalCode = 10000;
 /// True when `number` can be an instrument reply (not one of our own codes).
 constexpr bool IsReplyNumber(std::int32_t number) { return number < kFirstInternalCode; }
 
+/// Command code of the OK button (the run start); it travels as a command
+/// event, not as a message.
+inline constexpr std::int32_t CMD_START = 13;
+
 /// Instrument reply numbers that the programming back-ends act on.
 enum ReplyNumber : std::int32_t {
   RP_ABORT = 2,                 ///< the instrument aborts the Basic-Loader download

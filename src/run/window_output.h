@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "core/fixed_text.h"
-#include "updater/bilingual_text.h"
-#include "updater/device_record.h"
-#include "updater/run_log.h"
-#include "updater/update_view.h"
+#include "run/bilingual_text.h"
+#include "run/device_record.h"
+#include "run/run_log.h"
+#include "run/update_view.h"
 
 namespace updater {
 
