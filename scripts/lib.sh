@@ -30,6 +30,9 @@ configure_and_build() {
   local cache=()
   if command -v ccache >/dev/null; then
     export CCACHE_BASEDIR="$PROJECT_DIR" CCACHE_NOHASHDIR=1
+    # The tests' precompiled header is made afresh in every tree: without
+    # these, the cache would refuse every file compiled against it.
+    export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
     cache=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
   fi
   cmake -S "$PROJECT_DIR" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${cache[@]}" "$@" >/dev/null

@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "console_sim_run.h"
+#include "fast_clock.h"
 
 namespace console {
 namespace {
-
-const bool kFastClock = ::setenv("UPDATER_TIME_SCALE", "20", 1) == 0;
 
 // The terminal's flash as the S-record file fills it.
 std::string ExpectedFlash(const testing::ConsoleSimRun& run) {

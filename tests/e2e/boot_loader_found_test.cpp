@@ -14,11 +14,10 @@
 
 #include "console_sim_run.h"
 #include "image_compare.h"
+#include "fast_clock.h"
 
 namespace console {
 namespace {
-
-const bool kFastClock = ::setenv("UPDATER_TIME_SCALE", "20", 1) == 0;
 
 // The run succeeded, and the instrument runs the file's firmware, byte for byte.
 void ExpectUpdated(const testing::ConsoleSimRun& run, const std::string& file, const std::string& version) {

@@ -13,11 +13,10 @@
 #include "loaders/back_ends.h"
 #include "ui/console/console_app.h"
 #include "updater/workflow/workflow.h"
+#include "fast_clock.h"
 
 namespace console {
 namespace {
-
-const bool kFastClock = ::setenv("UPDATER_TIME_SCALE", "20", 1) == 0;
 
 struct ConsoleRun {
   int code;

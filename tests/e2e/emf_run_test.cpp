@@ -11,11 +11,10 @@
 #include <vector>
 
 #include "console_sim_run.h"
+#include "fast_clock.h"
 
 namespace console {
 namespace {
-
-const bool kFastClock = ::setenv("UPDATER_TIME_SCALE", "20", 1) == 0;
 
 constexpr std::size_t kBlock = 128;
 constexpr std::size_t kTrailer = 6;  // image length (4 bytes) and CRC (2 bytes)

@@ -30,11 +30,10 @@
 
 #include "console_sim_run.h"
 #include "image_compare.h"
+#include "fast_clock.h"
 
 namespace console {
 namespace {
-
-const bool kFastClock = ::setenv("UPDATER_TIME_SCALE", "20", 1) == 0;
 
 enum Fault {
   kNakOnce,

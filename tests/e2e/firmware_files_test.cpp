@@ -13,13 +13,12 @@
 #include <vector>
 
 #include "console_sim_run.h"
+#include "fast_clock.h"
 
 namespace console {
 namespace {
 
 namespace fs = std::filesystem;
-
-const bool kFastClock = ::setenv("UPDATER_TIME_SCALE", "20", 1) == 0;
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),

@@ -18,11 +18,10 @@
 #include "ui/console/console_app.h"
 #include "updater/update_form.h"
 #include "updater/workflow/workflow.h"
+#include "fast_clock.h"
 
 namespace console {
 namespace {
-
-const bool kFastClock = ::setenv("UPDATER_TIME_SCALE", "20", 1) == 0;
 
 struct SimRun {
   int code;

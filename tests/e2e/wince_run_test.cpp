@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "console_sim_run.h"
+#include "fast_clock.h"
 
 namespace console {
 namespace {
-
-const bool kFastClock = ::setenv("UPDATER_TIME_SCALE", "20", 1) == 0;
 
 // The files of examples/wince that the profile sends, the main file first.
 const char* const kFiles[] = {"WINCEAPP.EXE", "HELPER.DLL", "TARVOSTARTUP.EXE", "SETTINGS.DAT"};

@@ -21,12 +21,11 @@
 
 #include "../updater/simulator_process.h"
 #include "../updater/temp_installation.h"
+#include "fast_clock.h"
 
 extern char** environ;
 
 namespace {
-
-const bool kFastClock = ::setenv("UPDATER_TIME_SCALE", "20", 1) == 0;
 
 constexpr int kExitSuccess = 0;
 constexpr int kExitFailed = 1;

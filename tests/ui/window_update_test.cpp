@@ -25,6 +25,7 @@
 #include "ui/qt/qt_message_loop.h"
 #include "updater/update_form.h"
 #include "updater/workflow/workflow.h"
+#include "fast_clock.h"
 
 namespace ui_qt {
 namespace {
@@ -32,8 +33,6 @@ namespace {
 using updater::IdentityField;
 using updater::RunOutcome;
 
-// Protocol waits run 20 times faster; set before the clock is first used.
-const bool kFastClock = ::setenv("UPDATER_TIME_SCALE", "20", 1) == 0;
 constexpr int kRunLimitMs = 60000;
 constexpr int kEndCheckMs = 50;
 

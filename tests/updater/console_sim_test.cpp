@@ -16,12 +16,10 @@
 #include "simulator_process.h"
 #include "temp_installation.h"
 #include "ui/console/console_app.h"
+#include "fast_clock.h"
 
 namespace console {
 namespace {
-
-// Protocol waits run 20 times faster; set before the clock is first used.
-const bool kFastClock = ::setenv("UPDATER_TIME_SCALE", "20", 1) == 0;
 
 using updater::testing::TempInstallation;
 

@@ -12,12 +12,10 @@
 #include "ui/console/console_app.h"
 #include "ui/console/console_options.h"
 #include "ui/console/console_view.h"
+#include "fast_clock.h"
 
 namespace console {
 namespace {
-
-// Protocol waits run 20 times faster; set before the clock is first used.
-const bool kFastClock = ::setenv("UPDATER_TIME_SCALE", "20", 1) == 0;
 
 using updater::testing::InstallationFixture;
 using updater::testing::PtyPairs;

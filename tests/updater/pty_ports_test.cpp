@@ -16,12 +16,10 @@
 #include "loaders/loader_registry.h"
 #include "updater/workflow/workflow.h"
 #include "updater/update_form.h"
+#include "fast_clock.h"
 
 namespace updater {
 namespace {
-
-// Protocol waits run 20 times faster; set before the clock is first used.
-const bool kFastClock = ::setenv("UPDATER_TIME_SCALE", "20", 1) == 0;
 
 using testing::InstallationFixture;
 using testing::PtyPairs;

@@ -8,12 +8,10 @@
 #include "platform/plain_message_loop.h"
 #include "scripted_view.h"
 #include "updater/update_form.h"
+#include "fast_clock.h"
 
 namespace updater {
 namespace {
-
-// Protocol waits run 20 times faster; set before the clock is first used.
-const bool kFastClock = ::setenv("UPDATER_TIME_SCALE", "20", 1) == 0;
 
 using testing::InstallationFixture;
 

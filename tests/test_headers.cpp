@@ -1,0 +1,1 @@
+// Compiles the shared precompiled test headers; it has no code of its own.
