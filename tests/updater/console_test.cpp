@@ -144,13 +144,13 @@ TEST_F(ConsoleViewTest, ProgressWithoutTerminalIsALineAtEachTenth) {
     view.SetProgress(i / 10);
     view.SetStatusPanel(4, " " + std::to_string(i / 10) + "." + std::to_string(i % 10) + " %");
   }
-  view.SetStatusPanel(4, "Update [ready]");
+  view.SetStatusPanel(4, "Update [ready]");  // the end: said by the log, not here
   view.SetStatusPanel(4, " 1.5 %");    // the next run
   view.SetStatusPanel(4, " 35.0 %");   // a jump still gives every tenth
   view.SetStatusPanel(4, "A   9.0 %"); // a retried pass starts again from the bottom
   view.SetStatusPanel(4, "A   21.0 %");
   EXPECT_EQ(out_.str(),
-            "10 %\n20 %\n30 %\n40 %\n50 %\n60 %\n70 %\n80 %\n90 %\n100 %\nUpdate [ready]\n"
+            "10 %\n20 %\n30 %\n40 %\n50 %\n60 %\n70 %\n80 %\n90 %\n100 %\n"
             "10 %\n20 %\n30 %\n10 %\n20 %\n");
 }
 

@@ -121,16 +121,13 @@ void ConsoleView::ShowProgress() {
 }
 
 void ConsoleView::ShowPlainProgress() {
-  const std::string& text = panels_[kProgressPanel];
-  const std::optional<float> percent = TrailingPercent(text);
+  const std::optional<float> percent = TrailingPercent(panels_[kProgressPanel]);
+  // No percentage: the panel was cleared or says the update is over (the log
+  // says so too); what follows starts from 0 %.
   if (!percent) {
-    // The end of the update ("Update [ready]"): once; what follows starts from 0 %.
-    if (!text.empty() && text != lastProgressPrinted_) io_.out << core::Cp1252ToUtf8(text) << '\n' << std::flush;
-    lastProgressPrinted_ = text;
     tenthsPrinted_ = 0;
     return;
   }
-  lastProgressPrinted_.clear();
   const int tenths = std::clamp(static_cast<int>(*percent / 10.0f), 0, 10);
   if (tenths <= tenthsPrinted_) {
     tenthsPrinted_ = tenths;  // lower: a new pass (a retried data phase, the next run)

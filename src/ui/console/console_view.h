@@ -6,7 +6,7 @@
 // else asked on the terminal, else answered No. Progress (status panel 4 and
 // the wait progress bar) is one line rewritten in place on a terminal;
 // otherwise a whole line at each tenth the percentage reaches ("10 %" ..
-// "100 %"), as a log reader expects, and the panel's other texts once each.
+// "100 %"), as a log reader expects, and nothing else.
 // Main thread only.
 #include <istream>
 #include <map>
@@ -84,8 +84,7 @@ class ConsoleView final : public updater::UpdateView {
   int progress_ = 0;
   int progressMax_ = 0;
   bool progressShown_ = false;
-  std::string lastProgressPrinted_;  ///< without a terminal: the last text that was no percentage
-  int tenthsPrinted_ = 0;            ///< without a terminal: "10 %" .. this many tenths printed
+  int tenthsPrinted_ = 0;  ///< without a terminal: "10 %" .. this many tenths printed
   bool okEnabled_ = true;
   bool closed_ = false;
   std::map<updater::MenuItem, bool> enabled_;
