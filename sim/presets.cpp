@@ -7,137 +7,93 @@
 namespace sim {
 namespace {
 
-InstrumentConfig ClassicPreset() {
-  InstrumentConfig config;
-  config.preset = "msp430-classic";
-  config.main.part = FindPart("f1611");
-  config.main.firmware = {"1.10", 0x1080, 0x4000, 0x0C00, 0, false};
-  config.firmware.line = {9600, 2, false};
-  return config;
-}
+// What sets one preset apart; everything else keeps InstrumentConfig's
+// defaults. Every preset's firmware talks with two stop bits and no parity.
+enum class Extra { kNone, kWince, kEmf, kTerminal };
 
-InstrumentConfig FiveXxPreset() {
-  InstrumentConfig config;
-  config.preset = "msp430-5xx";
-  config.main.part = FindPart("f5438");
-  config.main.firmware = {"2.00", 0x5C00, 0x5C10, 0x1000, 0, true};
-  config.firmware.line = {19200, 2, false};
-  config.firmware.replies = {203, 200, 201, 205};
-  config.firmware.pcbNumber = "61005.200";
-  config.firmware.deviceNumber = "61005.000";
-  config.firmware.serialNumber = "22050017";
-  return config;
-}
+struct ImageEntry {
+  std::string_view version;
+  std::uint32_t versionAddress;
+  std::uint32_t codeAddress;
+  std::uint32_t codeSize;
+  std::uint32_t entry;
+  bool startWord;
+};
 
-// A Lab instrument that waits in its boot loader; its reset vector points at
-// that resident loader, which starts the application.
-InstrumentConfig LabPreset() {
-  InstrumentConfig config;
-  config.preset = "lab";
-  config.main.part = FindPart("f5438");
-  config.main.firmware = {"3.00", 0x5C00, 0x5C10, 0x0800, 0x1000, false};
-  config.startInBootLoader = true;
-  config.firmware.line = {4800, 2, false};
-  config.firmware.pcbNumber = "70100.100";
-  config.firmware.deviceNumber = "70100.000";
-  config.firmware.serialNumber = "31000042";
-  return config;
-}
-
-// A WinCE instrument: its application takes new files over the command line
-// (wince_firmware.h). The version it reports is kept, as on the other
-// presets, in the flash of its board processor.
-InstrumentConfig WincePreset() {
-  InstrumentConfig config;
-  config.preset = "wince";
-  config.main.part = FindPart("f1611");
-  config.main.firmware = {"4.10", 0x1080, 0x4000, 0x0400, 0, false};
-  config.firmware.line = {9600, 2, false};
-  config.firmware.pcbNumber = "52300.100";
-  config.firmware.deviceNumber = "52300.000";
-  config.firmware.serialNumber = "52000123";
-  config.firmware.startupVersion = "1.00";
-  config.wince = WinceConfig{};
-  return config;
-}
-
-// An instrument whose firmware is a binary image in an EMF processor, which
-// its boot loader takes by XMODEM-CRC. The image at power-on is built from
-// the recipe of `main` (version and code size); the MSP430 part of `main`
-// only answers the MSP430 commands of the text protocol, which this
-// instrument's updates do not use.
-InstrumentConfig EmfPreset() {
-  InstrumentConfig config;
-  config.preset = "emf";
-  config.main.part = FindPart("f5438");
-  config.main.firmware = {"1.00", 0x5C00, 0x5C10, 0x2000, 0, false};
-  config.emf = EmfConfig{};
-  config.firmware.line = {9600, 2, false};
-  config.firmware.pcbNumber = "40200.100";
-  config.firmware.deviceNumber = "40200.000";
-  config.firmware.serialNumber = "41000077";
-  return config;
-}
-
-// An instrument programmed from Motorola S-records through the maker's
-// updater library (or the HEXLoad tool): the entry command A.1200 hands the
-// line to its boot loader.
-InstrumentConfig M16Preset() {
-  InstrumentConfig config;
-  config.preset = "m16";
-  config.main.part = FindPart("m16");
-  config.main.firmware = {"1.00", 0x8000, 0x8010, 0x1000, 0, false};
-  config.firmware.line = {19200, 2, false};
-  config.firmware.pcbNumber = "41600.100";
-  config.firmware.deviceNumber = "41600.000";
-  config.firmware.serialNumber = "16011234";
-  return config;
-}
-
-// An instrument programmed from Intel HEX files through the PIC32 tool.
-InstrumentConfig Pic32Preset() {
-  InstrumentConfig config;
-  config.preset = "pic32";
-  config.main.part = FindPart("pic32");
-  config.main.firmware = {"2.00", 0x4000, 0x4010, 0x1000, 0, false};
-  config.firmware.line = {9600, 2, false};
-  config.firmware.replies = {203, 200, 201, 205};
-  config.firmware.pcbNumber = "53200.100";
-  config.firmware.deviceNumber = "53200.000";
-  config.firmware.serialNumber = "32020077";
-  return config;
-}
-
-// An instrument with a terminal as its second component; the terminal is
-// programmed through its Basic-Loader from S-records.
-InstrumentConfig BasicLoaderPreset() {
-  InstrumentConfig config;
-  config.preset = "basic-loader";
-  config.main.part = FindPart("f1611");
-  config.main.firmware = {"2.00", 0x1080, 0x4000, 0x0C00, 0, false};
-  config.firmware.line = {9600, 2, false};
-  config.firmware.pcbNumber = "21200.100";
-  config.firmware.deviceNumber = "21200.000";
-  config.firmware.serialNumber = "41000007";
-  config.terminal = TerminalConfig{};
-  return config;
-}
+constexpr std::array<int, 4> kReplies23{23, 20, 21, 25};
+constexpr std::array<int, 4> kReplies203{203, 200, 201, 205};
 
 struct PresetEntry {
   std::string_view name;
-  InstrumentConfig (*make)();
+  std::string_view part;
+  ImageEntry image;
+  std::uint32_t baud;
+  std::string_view pcb;
+  std::string_view device;
+  std::string_view serial;
+  std::array<int, 4> replies = kReplies23;
+  std::string_view startupVersion = {};
+  bool startInBootLoader = false;
+  Extra extra = Extra::kNone;
 };
 
-constexpr std::array<PresetEntry, 8> kPresets{{
-    {"msp430-classic", &ClassicPreset},
-    {"msp430-5xx", &FiveXxPreset},
-    {"lab", &LabPreset},
-    {"wince", &WincePreset},
-    {"emf", &EmfPreset},
-    {"m16", &M16Preset},
-    {"pic32", &Pic32Preset},
-    {"basic-loader", &BasicLoaderPreset},
-}};
+// clang-format off
+constexpr PresetEntry kPresets[] = {
+    {.name = "msp430-classic", .part = "f1611", .image = {"1.10", 0x1080, 0x4000, 0x0C00, 0, false},
+     .baud = 9600, .pcb = "28101.123", .device = "28101.000", .serial = "14120331"},
+    {.name = "msp430-5xx", .part = "f5438", .image = {"2.00", 0x5C00, 0x5C10, 0x1000, 0, true},
+     .baud = 19200, .pcb = "61005.200", .device = "61005.000", .serial = "22050017", .replies = kReplies203},
+    // A Lab instrument that waits in its boot loader; its reset vector points at
+    // that resident loader, which starts the application.
+    {.name = "lab", .part = "f5438", .image = {"3.00", 0x5C00, 0x5C10, 0x0800, 0x1000, false},
+     .baud = 4800, .pcb = "70100.100", .device = "70100.000", .serial = "31000042", .startInBootLoader = true},
+    // A WinCE instrument: its application takes new files over the command line
+    // (wince_firmware.h). The version it reports is kept, as on the other
+    // presets, in the flash of its board processor.
+    {.name = "wince", .part = "f1611", .image = {"4.10", 0x1080, 0x4000, 0x0400, 0, false},
+     .baud = 9600, .pcb = "52300.100", .device = "52300.000", .serial = "52000123", .startupVersion = "1.00",
+     .extra = Extra::kWince},
+    // An instrument whose firmware is a binary image in an EMF processor, which
+    // its boot loader takes by XMODEM-CRC. The image at power-on is built from
+    // the recipe of `main` (version and code size); the MSP430 part of `main`
+    // only answers the MSP430 commands of the text protocol, which this
+    // instrument's updates do not use.
+    {.name = "emf", .part = "f5438", .image = {"1.00", 0x5C00, 0x5C10, 0x2000, 0, false},
+     .baud = 9600, .pcb = "40200.100", .device = "40200.000", .serial = "41000077", .extra = Extra::kEmf},
+    // An instrument programmed from Motorola S-records through the maker's
+    // updater library (or the HEXLoad tool): the entry command A.1200 hands the
+    // line to its boot loader.
+    {.name = "m16", .part = "m16", .image = {"1.00", 0x8000, 0x8010, 0x1000, 0, false},
+     .baud = 19200, .pcb = "41600.100", .device = "41600.000", .serial = "16011234"},
+    // An instrument programmed from Intel HEX files through the PIC32 tool.
+    {.name = "pic32", .part = "pic32", .image = {"2.00", 0x4000, 0x4010, 0x1000, 0, false},
+     .baud = 9600, .pcb = "53200.100", .device = "53200.000", .serial = "32020077", .replies = kReplies203},
+    // An instrument with a terminal as its second component; the terminal is
+    // programmed through its Basic-Loader from S-records.
+    {.name = "basic-loader", .part = "f1611", .image = {"2.00", 0x1080, 0x4000, 0x0C00, 0, false},
+     .baud = 9600, .pcb = "21200.100", .device = "21200.000", .serial = "41000007", .extra = Extra::kTerminal},
+};
+// clang-format on
+
+InstrumentConfig MakePreset(const PresetEntry& entry) {
+  InstrumentConfig config;
+  config.preset = entry.name;
+  config.main.part = FindPart(entry.part);
+  const ImageEntry& image = entry.image;
+  config.main.firmware = {std::string(image.version), image.versionAddress, image.codeAddress,
+                          image.codeSize,             image.entry,          image.startWord};
+  config.startInBootLoader = entry.startInBootLoader;
+  config.firmware.line = {entry.baud, 2, false};
+  config.firmware.replies = entry.replies;
+  config.firmware.pcbNumber = entry.pcb;
+  config.firmware.deviceNumber = entry.device;
+  config.firmware.serialNumber = entry.serial;
+  config.firmware.startupVersion = entry.startupVersion;
+  if (entry.extra == Extra::kWince) config.wince = WinceConfig{};
+  if (entry.extra == Extra::kEmf) config.emf = EmfConfig{};
+  if (entry.extra == Extra::kTerminal) config.terminal = TerminalConfig{};
+  return config;
+}
 
 bool ParseNumber(std::string_view text, std::uint32_t& out) {
   int base = 10;
@@ -374,7 +330,7 @@ std::string SetExtraLine(InstrumentConfig& config, std::string_view number, std:
 
 std::optional<InstrumentConfig> FindPreset(std::string_view name) {
   for (const PresetEntry& entry : kPresets) {
-    if (entry.name == name) return entry.make();
+    if (entry.name == name) return MakePreset(entry);
   }
   return std::nullopt;
 }

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     std::cerr << "instrument-updater: " << parsed.error << "\nTry 'instrument-updater --help'.\n";
     return console::kExitUsage;
   }
-  const console::ConsoleOptions& options = parsed.options;
+  console::ConsoleOptions options = parsed.options;
   if (options.help) {
     std::cout << console::HelpText();
     return console::kExitSuccess;

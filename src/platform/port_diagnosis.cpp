@@ -49,6 +49,10 @@ std::string ProcessName(const std::string& pid) {
   std::ifstream comm("/proc/" + pid + "/comm");
   std::string name;
   std::getline(comm, name);
+  std::ifstream cmdline("/proc/" + pid + "/cmdline");
+  std::string argv0;
+  std::getline(cmdline, argv0, '\0');
+  name = WholeProcessName(name, argv0);
   return name.empty() ? "pid " + pid : name + " (pid " + pid + ")";
 }
 
@@ -92,6 +96,14 @@ std::string FindHolder(const std::string& path) {
   }
   ::closedir(proc);
   return holder;
+}
+
+std::string WholeProcessName(const std::string& comm, const std::string& argv0) {
+  constexpr std::size_t kCommKept = 15;  // TASK_COMM_LEN less its terminating zero
+  if (comm.size() != kCommKept) return comm;
+  const std::size_t slash = argv0.rfind('/');
+  const std::string base = slash == std::string::npos ? argv0 : argv0.substr(slash + 1);
+  return base.size() > comm.size() && base.compare(0, comm.size(), comm) == 0 ? base : comm;
 }
 
 PortDiagnosis DiagnoseAccess(const std::string& path, PortAccess access) {

@@ -38,4 +38,9 @@ PortDiagnosis DiagnosePort(SerialDriver& driver, const std::string& path);
 /// none can be found.
 std::string FindHolder(const std::string& path);
 
+/// A process's whole name from what /proc shows of it: its `comm`, which the
+/// kernel cuts to 15 characters, and its argv[0]. When the comm is cut and
+/// argv[0]'s base name starts with it, that base name; else the comm.
+std::string WholeProcessName(const std::string& comm, const std::string& argv0);
+
 }  // namespace platform

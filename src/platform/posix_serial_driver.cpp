@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/posix_serial_speed.h"
+#include "platform/serial_low_latency.h"
 
 namespace platform {
 
@@ -108,6 +109,8 @@ class PosixSerialPort final : public SerialPort {
  public:
   PosixSerialPort(int fd, std::string path) : fd_(fd), path_(std::move(path)) {
     ::ioctl(fd_, TIOCEXCL);
+    FdSerialStructIo serialStruct(fd_);
+    lowLatency_ = RequestLowLatency(serialStruct);
     wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
     // Edge-triggered: the reader hears of each new arrival once, however long
@@ -127,6 +130,8 @@ class PosixSerialPort final : public SerialPort {
   }
 
   ~PosixSerialPort() override {
+    FdSerialStructIo serialStruct(fd_);
+    RestoreLowLatency(serialStruct, lowLatency_);  // like TIOCEXCL, it outlives this descriptor
     ::ioctl(fd_, TIOCNXCL);  // the flag belongs to the device, not to this descriptor
     ::close(epollFd_);
     ::close(wakeFd_);
@@ -481,6 +486,7 @@ class PosixSerialPort final : public SerialPort {
   std::atomic<bool> gone_{false};
   int wakeFd_ = -1;
   int epollFd_ = -1;
+  LowLatency lowLatency_ = LowLatency::kUnsupported;
   std::atomic<bool> discardNull_{false};
   RtsControl rts_ = RtsControl::kEnable;  // Linux raises both lines when a port opens
   DtrControl dtr_ = DtrControl::kEnable;

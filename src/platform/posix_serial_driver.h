@@ -8,6 +8,8 @@
 // EACCES / EPERM mean the user lacks permission (typically: not in the dialout
 // group); it is reported as kNoPermission and counts as held. Anything else is
 // an absent device. TIOCEXCL is taken back before the device is closed.
+// An opened port asks for low latency (serial_low_latency.h) and gives the
+// flag back when it is closed; Probe leaves the device as it is.
 //
 // Line settings: see EncodeLineSettings. Rates without a B* constant (128000,
 // 256000) go through termios2 (BOTHER); SetLineSettings reads the rate back and

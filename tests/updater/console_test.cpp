@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include <filesystem>
 #include <sstream>
 
 #include "installation_fixture.h"
@@ -58,6 +59,30 @@ TEST(ConsoleOptions, UsageErrors) {
                                              {"--log="}}) {
     EXPECT_NE(Parse(args).error, "") << args[0];
   }
+  EXPECT_EQ(Parse({"--console", "--yes", "--dir", "x", "--no"}).error, "--yes and --no exclude each other");
+  EXPECT_EQ(Parse({"--no", "--no"}).error, "");
+}
+
+// The program changes into --dir; a relative --log still means the directory
+// the user typed it in.
+TEST(ConsoleOptions, ARelativeLogFileIsWhereTheProgramWasStarted) {
+  updater::testing::TempInstallation installationDir;
+  const std::string started = std::filesystem::current_path().string();
+  ConsoleOptions options;
+  options.dir = installationDir.Path();
+  options.logFile = "logs/run.log";
+  updater::Installation installation;
+  std::string error;
+  ASSERT_TRUE(ApplyInstallationOptions(options, installation, error)) << error;
+  const std::string now = std::filesystem::current_path().string();
+  std::filesystem::current_path(started);
+  EXPECT_EQ(now, installation.workDir);
+  EXPECT_NE(now, started);
+  EXPECT_EQ(options.logFile, started + "/logs/run.log");
+  options.logFile = "/var/log/run.log";
+  ASSERT_TRUE(ApplyInstallationOptions(options, installation, error)) << error;
+  std::filesystem::current_path(started);
+  EXPECT_EQ(options.logFile, "/var/log/run.log");
 }
 
 TEST(ConsoleOptions, HelpNamesEveryExitCode) {
@@ -108,10 +133,23 @@ TEST_F(ConsoleViewTest, LogLinesAreUtf8WithOneLinePerBreak) {
   EXPECT_EQ(out_.str(), "Ger\xC3\xA4t\nzweite\ndritte\n");
 }
 
-TEST_F(ConsoleViewTest, ProgressWithoutTerminalIsPlainLinesNowAndThen) {
+// A log reader gets a whole line at each tenth, whatever the steps of the
+// run, and never the bar or a figure in between.
+TEST_F(ConsoleViewTest, ProgressWithoutTerminalIsALineAtEachTenth) {
   ConsoleView view = View(Answers::Ask, false);
-  for (int i = 0; i < 50; ++i) view.SetStatusPanel(4, "Flash " + std::to_string(i) + ".0 %");
-  EXPECT_EQ(out_.str(), "Flash 0.0 %\n");  // the next one only seconds later
+  view.SetProgressMax(100);
+  for (int i = 0; i <= 1000; i += 5) {  // 0.5 % steps, as a data phase reports them
+    view.SetProgress(i / 10);
+    view.SetStatusPanel(4, " " + std::to_string(i / 10) + "." + std::to_string(i % 10) + " %");
+  }
+  view.SetStatusPanel(4, "Update [ready]");  // the end: said by the log, not here
+  view.SetStatusPanel(4, " 1.5 %");    // the next run
+  view.SetStatusPanel(4, " 35.0 %");   // a jump still gives every tenth
+  view.SetStatusPanel(4, "A   9.0 %"); // a retried pass starts again from the bottom
+  view.SetStatusPanel(4, "A   21.0 %");
+  EXPECT_EQ(out_.str(),
+            "10 %\n20 %\n30 %\n40 %\n50 %\n60 %\n70 %\n80 %\n90 %\n100 %\n"
+            "10 %\n20 %\n30 %\n10 %\n20 %\n");
 }
 
 TEST_F(ConsoleViewTest, ProgressOnATerminalIsOneLineRewritten) {

@@ -7,12 +7,14 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "installation_fixture.h"
 #include "platform/plain_message_loop.h"
 #include "port_holder.h"
 #include "pty_pair.h"
+#include "temp_installation.h"
 #include "scripted_view.h"
 #include "ui/console/port_listing.h"
 #include "updater/workflow/workflow.h"
@@ -107,6 +109,23 @@ TEST(ListPorts, EachPortInComOrderWithItsState) {
   EXPECT_EQ(out.str(), "COM1  " + ptys.Path(0) + "  usable\nCOM2  " + ptys.Path(1) +
                            "  held by port-holder (pid " + std::to_string(holder.Pid()) +
                            ")\nCOM3  /dev/nonexist  absent\n");
+}
+
+// The kernel keeps only 15 characters of a process's own name
+// ("port-holder-wit"): the listing names the holder as it was started.
+TEST(ListPorts, AHolderWithALongNameIsNamedInFull) {
+  PtyPairs ptys(1);
+  testing::TempInstallation dir;
+  const std::string program = dir.Path() + "/port-holder-with-a-long-name";
+  std::filesystem::create_symlink(std::filesystem::exists("/bin/sleep") ? "/bin/sleep" : "/usr/bin/sleep",
+                                  program);
+  const PortHolder holder(ptys.Path(0), program);
+  ASSERT_TRUE(holder.Held());
+  ::setenv("UPDATER_PORTS", ptys.Path(0).c_str(), 1);
+  std::ostringstream out;
+  console::ListPorts(out);
+  EXPECT_EQ(out.str(), "COM1  " + ptys.Path(0) + "  held by port-holder-with-a-long-name (pid " +
+                           std::to_string(holder.Pid()) + ")\n");
 }
 
 }  // namespace

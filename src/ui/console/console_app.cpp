@@ -114,8 +114,11 @@ ExitCode ExitCodeOf(updater::RunOutcome outcome) {
 
 int ExitCodeOfSignal(int signal) { return kExitSignalBase + signal; }
 
-bool ApplyInstallationOptions(const ConsoleOptions& options, updater::Installation& installation,
+bool ApplyInstallationOptions(ConsoleOptions& options, updater::Installation& installation,
                               std::string& error) {
+  // The user typed a relative log name where the program started, not where --dir leads.
+  if (!options.logFile.empty() && options.logFile.front() != '/')
+    options.logFile = platform::CurrentDirectory() + "/" + options.logFile;
   if (!options.ports.empty()) {
     std::string list;
     for (const std::string& port : options.ports) list += (list.empty() ? "" : ",") + port;

@@ -36,9 +36,10 @@ int ExitCodeOfSignal(int signal);
 int RunConsole(const ConsoleOptions& options, const updater::Installation& installation, ConsoleIo io);
 
 /// Applies --dir (changes into DIR, which becomes both the working and the
-/// program directory) and --ports (UPDATER_PORTS). On failure writes the reason
-/// to `error` and returns false.
-bool ApplyInstallationOptions(const ConsoleOptions& options, updater::Installation& installation,
+/// program directory) and --ports (UPDATER_PORTS), after making a relative
+/// --log file absolute against the directory the program was started in. On
+/// failure writes the reason to `error` and returns false.
+bool ApplyInstallationOptions(ConsoleOptions& options, updater::Installation& installation,
                               std::string& error);
 
 }  // namespace console

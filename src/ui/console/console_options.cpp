@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 
 namespace console {
 namespace {
@@ -70,11 +71,18 @@ std::string CheckCombination(const ConsoleOptions& o) {
   return {};
 }
 
+// Flags that contradict each other; last-one-wins would hide a slip in a script.
+std::string CheckExclusiveFlags(const std::set<std::string>& given) {
+  if (given.count("--yes") != 0 && given.count("--no") != 0) return "--yes and --no exclude each other";
+  return {};
+}
+
 }  // namespace
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   ParsedCommandLine parsed;
   ConsoleOptions& o = parsed.options;
+  std::set<std::string> flagsGiven;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i];
     std::string value;
@@ -86,6 +94,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (auto flag = Flags().find(name); flag != Flags().end() && !inlineValue) {
       flag->second(o);
+      flagsGiven.insert(name);
       continue;
     }
     const auto valued = ValuedOptions().find(name);
@@ -106,6 +115,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
   }
   parsed.error = CheckCombination(o);
+  if (parsed.error.empty()) parsed.error = CheckExclusiveFlags(flagsGiven);
   return parsed;
 }
 
@@ -155,8 +165,10 @@ Exit codes:
   4  configuration error (Update.ini or ProgDevice.ini missing, no matching
      firmware file for --model or --lab)
   5  usage error
-  130  interrupted (Ctrl+C; 128 + the signal's number, 143 for SIGTERM): the run
-       stops after the frame on the line; a second one ends the program at once
+  6  internal error: an exception escaped the run (its message is shown)
+  130, 143  interrupted (128 + the signal's number: 130 Ctrl+C, 143 SIGTERM):
+       the run stops after the frame on the line; a second one ends the
+       program at once
   (with --identify: 0 identified, 2 refused as the wrong device, 3 none found;
    a search with no port that can be opened ends at once with 3)
 

@@ -1,6 +1,8 @@
 #include "ui/console/console_view.h"
 
 #include <algorithm>
+#include <charconv>
+#include <optional>
 
 #include "core/text_encoding.h"
 #include "language/language.h"
@@ -11,7 +13,6 @@ namespace {
 
 constexpr int kProgressPanel = 4;
 constexpr int kBarWidth = 20;
-constexpr auto kPlainProgressEvery = std::chrono::seconds(5);
 
 struct IdentityLabel {
   updater::IdentityField field;
@@ -37,6 +38,19 @@ void ForEachLine(std::string_view text, Emit emit) {
     start = i + 1;
   }
   if (start < text.size() || text.empty()) emit(text.substr(start));
+}
+
+// The figure of a progress text that ends in a percentage ("A   12.5 %"),
+// or nothing when the text is no percentage (empty, "Update [ready]").
+std::optional<float> TrailingPercent(std::string_view text) {
+  constexpr std::string_view kSign = " %";
+  if (text.size() <= kSign.size() || text.substr(text.size() - kSign.size()) != kSign) return std::nullopt;
+  const std::string_view rest = text.substr(0, text.size() - kSign.size());
+  const std::size_t start = rest.find_last_not_of("-.0123456789") + 1;  // npos + 1 is 0
+  float percent = 0.0f;
+  const auto [end, error] = std::from_chars(rest.data() + start, rest.data() + rest.size(), percent);
+  if (error != std::errc{} || end != rest.data() + rest.size()) return std::nullopt;
+  return percent;
 }
 
 }  // namespace
@@ -101,28 +115,38 @@ std::string ConsoleView::ProgressText() const {
 
 void ConsoleView::ShowProgress() {
   const std::string text = ProgressText();
-  if (io_.outIsTerminal) {
-    if (text.empty()) return;
-    io_.out << "\r\033[K" << core::Cp1252ToUtf8(text) << std::flush;
-    progressShown_ = true;
+  if (!io_.outIsTerminal || text.empty()) return;
+  io_.out << "\r\033[K" << core::Cp1252ToUtf8(text) << std::flush;
+  progressShown_ = true;
+}
+
+void ConsoleView::ShowPlainProgress() {
+  const std::optional<float> percent = TrailingPercent(panels_[kProgressPanel]);
+  // No percentage: the panel was cleared or says the update is over (the log
+  // says so too); what follows starts from 0 %.
+  if (!percent) {
+    tenthsPrinted_ = 0;
     return;
   }
-  // Without a terminal: a plain line when the text changes, at most every few
-  // seconds, so that logs are not flooded.
-  const auto now = std::chrono::steady_clock::now();
-  if (text.empty() || text == lastProgressPrinted_ || now - lastProgressTime_ < kPlainProgressEvery) return;
-  lastProgressPrinted_ = text;
-  lastProgressTime_ = now;
-  io_.out << core::Cp1252ToUtf8(text) << '\n' << std::flush;
+  const int tenths = std::clamp(static_cast<int>(*percent / 10.0f), 0, 10);
+  if (tenths <= tenthsPrinted_) {
+    tenthsPrinted_ = tenths;  // lower: a new pass (a retried data phase, the next run)
+    return;
+  }
+  while (tenthsPrinted_ < tenths) io_.out << ++tenthsPrinted_ * 10 << " %\n";
+  io_.out.flush();
 }
 
 void ConsoleView::SetStatusPanel(int panel, std::string_view text) {
   if (panel < 0 || panel >= kStatusPanels) return;
   panels_[panel] = text;
-  if (panel == kProgressPanel) {
-    ClearProgressLine();
-    ShowProgress();
+  if (panel != kProgressPanel) return;
+  if (!io_.outIsTerminal) {
+    ShowPlainProgress();
+    return;
   }
+  ClearProgressLine();
+  ShowProgress();
 }
 
 void ConsoleView::AppendStatusPanel(int panel, std::string_view text) {

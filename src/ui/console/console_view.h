@@ -4,9 +4,10 @@
 // Log lines and message boxes (with their caption) go to the output in UTF-8,
 // one line per line break. Questions are answered by the preset (--yes/--no),
 // else asked on the terminal, else answered No. Progress (status panel 4 and
-// the wait progress bar) is one line rewritten in place on a terminal, and a
-// plain line now and then otherwise. Main thread only.
-#include <chrono>
+// the wait progress bar) is one line rewritten in place on a terminal;
+// otherwise a whole line at each tenth the percentage reaches ("10 %" ..
+// "100 %"), as a log reader expects, and nothing else.
+// Main thread only.
 #include <istream>
 #include <map>
 #include <ostream>
@@ -71,6 +72,7 @@ class ConsoleView final : public updater::UpdateView {
   void PrintLines(std::string_view text, std::string_view prefix = {});
   void ClearProgressLine();
   void ShowProgress();
+  void ShowPlainProgress();
   std::string ProgressText() const;
   bool ReadYesNo();
 
@@ -82,8 +84,7 @@ class ConsoleView final : public updater::UpdateView {
   int progress_ = 0;
   int progressMax_ = 0;
   bool progressShown_ = false;
-  std::string lastProgressPrinted_;
-  std::chrono::steady_clock::time_point lastProgressTime_{};
+  int tenthsPrinted_ = 0;  ///< without a terminal: "10 %" .. this many tenths printed
   bool okEnabled_ = true;
   bool closed_ = false;
   std::map<updater::MenuItem, bool> enabled_;
