@@ -11,6 +11,7 @@
 #include "app/window_entry.h"
 #include "loaders/back_ends.h"
 #include "ui/console/console_app.h"
+#include "ui/console/history_commands.h"
 #include "ui/console/port_listing.h"
 #include "updater/workflow/workflow.h"
 
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
     std::cout << console::VersionText();
     return console::kExitSuccess;
   }
+  // The history needs neither an installation nor a port.
+  if (options.history) return console::PrintHistory(options.csv, std::cout, std::cerr);
+  if (options.verifyHistory) return console::VerifyHistory(std::cout, std::cerr);
   updater::Installation installation;
   std::string error;
   if (!console::ApplyInstallationOptions(options, installation, error)) {

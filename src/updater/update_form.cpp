@@ -8,7 +8,8 @@ namespace updater {
 
 TUpdateForm::TUpdateForm(platform::MessageLoop& loop, UpdateView& view, Installation installation)
     : loop_(loop),
-      view_(view),
+      shown_(view),
+      view_(shown_),
       installation_(std::move(installation)),
       record_(std::make_unique<DeviceRecord>()),
       drain_(events_, loop),
@@ -16,11 +17,12 @@ TUpdateForm::TUpdateForm(platform::MessageLoop& loop, UpdateView& view, Installa
       wait_(loop),
       secTimer_(loop.CreateTimer([this] { SecTimerTimer(); })),
       titleTimer_(loop.CreateTimer([this] { TitleTimerTimer(); })),
-      output_(view, *record_),
+      output_(view_, *record_),
       parser_(events_, *this),
-      ports_(loop, [&view](const char* text) {
-        view.MessageBox(text, texts::kCaptionError, BoxIcon::Error, BoxButtons::Ok);
-      }) {
+      ports_(loop, [this](const char* text) {
+        view_.MessageBox(text, texts::kCaptionError, BoxIcon::Error, BoxButtons::Ok);
+      }),
+      history_(installation_.workDir) {
   output_.SetRunLog(&runLog_);
   ports_.SetTrace(&runLog_);
   timers_.TimerRegister(kTimerCount);
@@ -67,6 +69,8 @@ bool TUpdateForm::Start() {
 void TUpdateForm::Close() {
   if (closed_) return;
   closed_ = true;
+  // A run still under way when the window goes ends here: its record says so.
+  if (outcome_ == RunOutcome::None) EndHistoryRecord(RunOutcome::Interrupted);
   view_.ShowPanel(Panel::Stop, true);
   if (workflow_) workflow_->OnClose();
   StopSecTimer();
@@ -137,8 +141,9 @@ void TUpdateForm::SetOutcome(RunOutcome outcome) {
                                       "identified, not programmed",
                                       "interrupted by the user",
                                       "a firmware file was refused, nothing was sent"};
-  if (outcome != RunOutcome::None)
-    runLog_.Note(std::string("result: ") + kResults[static_cast<int>(outcome)]);
+  if (outcome == RunOutcome::None) return;
+  runLog_.Note(std::string("result: ") + kResults[static_cast<int>(outcome)]);
+  EndHistoryRecord(outcome);
 }
 
 void TUpdateForm::SendToAll(const char* data, int length) { ports_.SendToAll(data, length); }

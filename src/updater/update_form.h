@@ -30,7 +30,9 @@
 #include "updater/port_table.h"
 #include "updater/reply_parser.h"
 #include "run/run_log.h"
+#include "updater/run_history.h"
 #include "updater/run_workflow.h"
+#include "updater/shown_texts.h"
 #include "updater/update_settings.h"
 #include "run/update_view.h"
 #include "run/window_output.h"
@@ -132,8 +134,14 @@ class TUpdateForm : private ReplyListener {
   int InterruptSignal() const { return interruptSignal_; }
 
   RunOutcome Outcome() const { return outcome_; }
-  /// Also notes a run's end in the run log.
+  /// Also notes a run's end in the run log and ends the run's record in the
+  /// update history (a warning line when it cannot be written).
   void SetOutcome(RunOutcome outcome);
+
+  /// The update history's record of the current run, filled as it goes.
+  RunHistory& History() { return history_; }
+  /// A run begins: its record in the update history, and what it tells the user.
+  void BeginRunRecord();
 
   /// Runs search and identify only: the identity and the version check's
   /// verdict are shown, the instrument is sent back to its measuring mode,
@@ -192,8 +200,11 @@ class TUpdateForm : private ReplyListener {
   void ShowConfigMissing(std::string_view text);
   void SecTimerTimer();
   void TitleTimerTimer();
+  void EndHistoryRecord(RunOutcome outcome);
+  std::string FailureText() const;
 
   platform::MessageLoop& loop_;
+  ShownTexts shown_;  // in front of the window: what the run told the user, for the history
   UpdateView& view_;
   Installation installation_;
   std::unique_ptr<DeviceRecord> record_;
@@ -219,6 +230,7 @@ class TUpdateForm : private ReplyListener {
   std::int32_t titleTicks_ = 0;
   float expectedTicks_ = 1.0f;
   RunOutcome outcome_ = RunOutcome::None;
+  RunHistory history_;
   int interruptSignal_ = 0;
   bool closed_ = false;
   std::unique_ptr<RunWorkflow> workflow_;  // last: it goes first, while all it uses still exists

@@ -4,10 +4,12 @@
 // reached the instrument.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
@@ -20,7 +22,9 @@
 
 #include "../updater/simulator_process.h"
 #include "../updater/temp_installation.h"
+#include "history/history_file.h"
 #include "loaders/back_ends.h"
+#include "ui/qt/history_dialog.h"
 #include "ui/qt/main_window.h"
 #include "ui/qt/qt_message_loop.h"
 #include "updater/update_form.h"
@@ -157,6 +161,56 @@ TEST_F(WindowUpdateTest, SameVersionAnsweredNoLeavesTheInstrumentAsItWas) {
   // The instrument was told to resume its measuring, not to start its loader.
   const std::string state = DumpShowing("\"A.1121\"");
   EXPECT_NE(state.find("\"A.4001\", \"A.1121\"]"), std::string::npos) << state;
+}
+
+}  // namespace
+}  // namespace ui_qt
+
+namespace ui_qt {
+namespace {
+
+// Help > "Update history..." after a run in the window: the run's record is
+// the first row (newest first) above an older one, and the export writes the
+// same records oldest first as CSV.
+TEST_F(WindowUpdateTest, UpdateHistoryShowsTheRunNewestFirstAndExportsCsv) {
+  const updater::testing::TempInstallation dataHome;
+  ::setenv("XDG_DATA_HOME", dataHome.Path().c_str(), 1);
+  history::HistoryRecord older;
+  older.time = "2024-01-02T03:04:05+01:00";
+  older.serial = "older-serial";
+  older.outcome = history::Outcome::Declined;
+  ASSERT_EQ(history::AppendRecord(history::DefaultHistoryPath(), older), "");
+
+  RunUpdate("1.10", QMessageBox::No);
+  ASSERT_EQ(form_->Outcome(), RunOutcome::Succeeded) << window_->LogText().toStdString();
+
+  std::vector<std::vector<QString>> rows;
+  QString title;
+  window_->SetHistoryDialogObserver([&](HistoryDialog& dialog) {
+    title = dialog.windowTitle();
+    const QTableWidget* table = dialog.Table();
+    for (int row = 0; row < table->rowCount(); ++row) {
+      rows.emplace_back();
+      for (int column = 0; column < table->columnCount(); ++column) rows.back().push_back(table->item(row, column)->text());
+    }
+    dialog.SetCsvFileChooser([&] { return QString::fromStdString(dataHome / "export.csv"); });
+    dialog.ExportButton()->click();
+    dialog.reject();
+  });
+  window_->findChild<QAction*>("UpdateHistory")->trigger();
+  ::unsetenv("XDG_DATA_HOME");
+
+  EXPECT_EQ(title, "Update history");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][3], "14120331");
+  EXPECT_EQ(rows[0][4], "1.10");
+  EXPECT_EQ(rows[0][5], "1.20");
+  EXPECT_EQ(rows[0][7], "updated");
+  EXPECT_EQ(rows[0][11], "MC1.TXT");
+  EXPECT_EQ(rows[1][3], "older-serial");
+  const std::string csv = dataHome.Read("export.csv");
+  EXPECT_EQ(csv.rfind("time,user,host,", 0), 0u) << csv;
+  EXPECT_LT(csv.find("older-serial"), csv.find("14120331")) << csv;
 }
 
 }  // namespace

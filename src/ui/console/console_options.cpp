@@ -42,6 +42,9 @@ const std::map<std::string, Flag>& Flags() {
       {"--lab", [](ConsoleOptions& o) { o.lab = true; }},
       {"--list-ports", [](ConsoleOptions& o) { o.listPorts = true; }},
       {"--identify", [](ConsoleOptions& o) { o.identify = o.console = true; }},
+      {"--history", [](ConsoleOptions& o) { o.history = true; }},
+      {"--csv", [](ConsoleOptions& o) { o.csv = true; }},
+      {"--verify-history", [](ConsoleOptions& o) { o.verifyHistory = true; }},
   };
   return flags;
 }
@@ -68,6 +71,8 @@ std::string CheckCombination(const ConsoleOptions& o) {
   if (o.model >= 0 && o.lab) return "--model and --lab exclude each other";
   if (o.identify && (o.model >= 0 || o.lab))
     return "--identify searches the instrument: no --model or --lab";
+  if (o.csv && !o.history) return "--csv goes with --history";
+  if (o.history && o.verifyHistory) return "--history and --verify-history exclude each other";
   return {};
 }
 
@@ -153,6 +158,11 @@ Options:
                        offers Help > Save run log...)
   --list-ports         list the serial ports in COM order with their device,
                        stable name, USB ids and state, then exit
+  --history [--csv]    print the update history (every run that identified an
+                       instrument), oldest first, as a table or as CSV
+  --verify-history     check that no record of the update history was changed,
+                       removed or inserted: exit 0 when whole, 1 naming the
+                       first line that breaks the chain
   --help               show this text
   --version            show the program version
 

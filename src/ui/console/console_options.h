@@ -22,6 +22,9 @@ struct ConsoleOptions {
   bool listPorts = false;        ///< --list-ports: list the ports and their state, then exit
   bool identify = false;         ///< --identify: search and identify only (implies --console)
   std::string logFile;           ///< --log FILE: the run log, written as the run goes (implies --console)
+  bool history = false;          ///< --history: print the update history, then exit
+  bool csv = false;              ///< --csv: with --history, as CSV
+  bool verifyHistory = false;    ///< --verify-history: check the history's chain, then exit
 };
 
 struct ParsedCommandLine {

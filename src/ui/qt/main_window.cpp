@@ -22,7 +22,9 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "history/history_file.h"
 #include "platform/documents.h"
+#include "ui/qt/history_dialog.h"
 #include "ui/qt/installation_search.h"
 #include "ui/qt/installation_texts.h"
 #include "ui/qt/qt_message_loop.h"
@@ -229,6 +231,13 @@ QString TQtUpdateWindow::AskForLogFile() {
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   if (loop_.RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().front();
+}
+
+void TQtUpdateWindow::ShowUpdateHistory() {
+  const int language = form_ != nullptr ? form_->Language() : updater::kGerman;
+  HistoryDialog dialog(loop_, history::DefaultHistoryPath(), language, this);
+  if (historyObserver_) QTimer::singleShot(0, &dialog, [this, &dialog] { historyObserver_(dialog); });
+  loop_.RunModal(dialog);
 }
 
 QString TQtUpdateWindow::AskForFolder() {

@@ -8,7 +8,8 @@
 // the wait progress bar, the key panel with OK and the hidden-mode label, and
 // the status bar with five panels. The menu holds "&Datei" (programming by
 // instrument type, "Lab XXX", "Installationsordner öffnen ...", "&Beenden"),
-// "&Sprache" and "&Hilfe" (with "Save run log..."). Hidden
+// "&Sprache" and "&Hilfe" (with "Save run log..." and "Verlauf der Updates...",
+// which needs no installation). Hidden
 // keys are seen on key release before any control: Shift+F7, Ctrl+F5,
 // Ctrl+Alt+F6.
 //
@@ -51,6 +52,7 @@ class TUpdateForm;
 
 namespace ui_qt {
 
+class HistoryDialog;
 class QtMessageLoop;
 
 class TQtUpdateWindow final : public QMainWindow, public updater::UpdateView {
@@ -77,6 +79,11 @@ class TQtUpdateWindow final : public QMainWindow, public updater::UpdateView {
   /// Replaces the file dialog of "Save run log..." (tests): returns the path,
   /// empty for cancel.
   void SetLogFileChooser(std::function<QString()> chooser) { logFileChooser_ = std::move(chooser); }
+  /// Called with the update history's dialog once it is open (tests look at
+  /// it and close it through this).
+  void SetHistoryDialogObserver(std::function<void(HistoryDialog&)> observer) {
+    historyObserver_ = std::move(observer);
+  }
   /// The installation folder the user opened; the window closed for it.
   const std::optional<std::string>& OpenedInstallation() const { return openedInstallation_; }
 
@@ -140,6 +147,8 @@ class TQtUpdateWindow final : public QMainWindow, public updater::UpdateView {
   /// Help > "Save run log...": the run log so far into a file the user picks.
   void SaveRunLog();
   QString AskForLogFile();
+  /// Help > "Verlauf der Updates...": the update history, newest first.
+  void ShowUpdateHistory();
   updater::BoxAnswer RunBox(QMessageBox& box);
 
   QtMessageLoop& loop_;
@@ -149,6 +158,7 @@ class TQtUpdateWindow final : public QMainWindow, public updater::UpdateView {
   std::function<void(QMessageBox&)> boxObserver_;
   std::function<QString()> folderChooser_;
   std::function<QString()> logFileChooser_;
+  std::function<void(HistoryDialog&)> historyObserver_;
   std::optional<std::string> openedInstallation_;
 
   std::array<QLabel*, 4> identity_{};

@@ -162,6 +162,7 @@ void TWorkflow::RunStart() {
   programmingBegun_ = false;
   Record().Clear();
   form_.SetOutcome(RunOutcome::None);
+  form_.BeginRunRecord();
 
   View().EnableOk(false);
   form_.StopSecTimer();
@@ -209,6 +210,7 @@ void TWorkflow::OnVersion(const char* text) {
   const std::size_t comma = version.find(',');
   if (comma != std::string_view::npos) record.SecondVersion = VersionValue(version.substr(comma + 1));
   identRetries_ = 0;
+  form_.History().VersionReported(version);
   form_.Timers().TimerRestart(watchdogSlot_);
   if (record.InstrumentVersion >= kFirstVersionWithSerial || Contains(version, "Y.YY")) {
     SendIdentCommand();

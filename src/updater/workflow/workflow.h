@@ -213,6 +213,18 @@ class TWorkflow final : public RunWorkflow {
   bool AskYes(std::string_view text, std::string_view caption);
   std::string ReadOfferedVersion(const char* marker, const char* fileName);
 
+  // workflow_history.cpp: what the update history learns of the run
+  /// Notes that this run has begun to change the instrument.
+  void ProgrammingBegins();
+  /// The family of the identified instrument, by its FileType and processor.
+  std::string_view FamilyName();
+  /// The device path of the port the instrument answered on; empty when none.
+  std::string FoundPortPath();
+  /// The identity, family and port, once the instrument is known.
+  void RecordIdentity();
+  /// The files that passed the check before sending: names, sizes, SHA-256.
+  void RecordSentFiles(const std::vector<loaders::FirmwareFile>& files);
+
   // workflow_service.cpp
   void Finish(bool sendU606);
   Event AirPressureStep(Event event);

@@ -189,6 +189,7 @@ void TWorkflow::ShowIdentity() {
   View().SetIdentityField(IdentityField::Serial, record.SerialNumber);
   View().SetIdentityField(IdentityField::Pcb, record.PcbNumber);
   View().SetIdentityField(IdentityField::Version, record.InstrumentVersionText);
+  RecordIdentity();
 }
 
 void TWorkflow::ScanExtraFiles() {
@@ -324,6 +325,7 @@ int TWorkflow::Decide() {
     force_ = AskYes(Output().FormatText(question), info);
     bool yes = force_;
     if (reply262Seen_ && force_) yes = AskYes(Output().Pick(texts::kSerialInterface), info);
+    if (!yes) form_.History().NothingToDo();
     return yes ? 1 : 0;
   }
   if (reply262Seen_ && record.SecondVersion < record.SecondOfferedVersion) {

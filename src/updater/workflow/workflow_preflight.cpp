@@ -116,6 +116,7 @@ bool TWorkflow::FilesReady() {
 bool TWorkflow::FilesPass(const std::vector<FirmwareFile>& files, bool firmwareRuns) {
   const loaders::FileVerdict verdict = loaders::CheckFirmwareFiles(form_.Paths().workDir, files);
   if (!verdict.Ok()) RefuseFile(verdict, firmwareRuns);
+  if (verdict.Ok()) RecordSentFiles(files);
   return verdict.Ok();
 }
 

@@ -83,7 +83,7 @@ TWorkflow::BackEndScope::BackEndScope(TWorkflow& workflow)
                 form.SetOutcome(succeeded ? RunOutcome::Succeeded : RunOutcome::Failed);
               },
               [&form = workflow.form_] { return form.InterruptSignal() != 0; }} {
-  workflow.programmingBegun_ = true;
+  workflow.ProgrammingBegins();
 }
 
 int TWorkflow::RunLoader(loaders::LoaderKind kind, const loaders::ProgramArgs& args) {
@@ -130,7 +130,7 @@ void TWorkflow::StartMot() {
   View().SetProgress(0);
   ShowDownloadTime(DK_ENTRY);
   if (MainIsNewer(Record(), force_)) {
-    programmingBegun_ = true;
+    ProgrammingBegins();
     Send(entryCommand_);
   } else {
     phase_ = PH_BASICLOADER;
@@ -201,7 +201,7 @@ void TWorkflow::StartHex() {
   View().SetProgress(0);
   ShowDownloadTime(DK_LONG);
   if (MainIsNewer(Record(), force_)) {
-    programmingBegun_ = true;
+    ProgrammingBegins();
     Send("A.1200\r\n");
   } else {
     phase_ = PH_BASICLOADER;

@@ -146,6 +146,7 @@ core::TEventRecord TWorkflow::RetryOnOk(Event event) {
     Post(RetryCodeOf(FileType()));
   }
   form_.SetOutcome(RunOutcome::None);
+  form_.BeginRunRecord();
   View().EnableOk(false);
   View().ClearLog();
   form_.StopSecTimer();

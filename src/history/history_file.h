@@ -1,0 +1,47 @@
+#pragma once
+// The update history file: $XDG_DATA_HOME/instrument-updater/history.jsonl
+// (~/.local/share/... without it), one record per line, each line chained to
+// the one before by `prev`.
+//
+// Appends are whole: the line goes out in one write() on an O_APPEND
+// descriptor while the file is held under an exclusive flock(), and `prev` is
+// computed under the same lock, so runs in parallel (several processes) never
+// tear or interleave lines nor fork the chain. The line is fsync()ed before
+// the lock is given up. Thread-safe; results, never exceptions.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "history/history_record.h"
+
+namespace history {
+
+/// Where the history is kept, from the environment: $XDG_DATA_HOME when it is
+/// an absolute path, else $HOME/.local/share (the account's home folder when
+/// HOME is unset), plus "/instrument-updater/history.jsonl".
+std::string DefaultHistoryPath();
+
+/// Appends `record` with its `prev` set from the file's last line. Creates the
+/// folders that are missing (mode 0700) and the file (0600). Returns the
+/// reason when the record could not be written, empty on success; a failed
+/// write leaves no partial line behind.
+std::string AppendRecord(const std::string& path, HistoryRecord record);
+
+/// The file's lines without their line ends (a last line without one
+/// included, as a crash may leave it).
+struct HistoryLines {
+  bool exists = false;
+  std::string error;  ///< why an existing file could not be read; empty when it could
+  std::vector<std::string> lines;
+};
+HistoryLines ReadHistoryLines(const std::string& path);
+
+/// The first line that breaks the chain or does not read as a record, or none.
+struct ChainVerdict {
+  std::size_t line = 0;  ///< 1-based; 0 when the chain is whole
+  std::string reason;
+  bool Ok() const { return line == 0; }
+};
+ChainVerdict VerifyChain(const std::vector<std::string>& lines);
+
+}  // namespace history

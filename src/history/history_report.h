@@ -1,0 +1,32 @@
+#pragma once
+// The update history for people: a table for the terminal and CSV for a
+// spreadsheet. Both come from the same columns, which the window shows too.
+#include <string>
+#include <vector>
+
+#include "history/history_record.h"
+
+namespace history {
+
+/// A column: its heading and its text for one record.
+struct Column {
+  const char* heading;
+  std::string (*text)(const HistoryRecord&);
+};
+
+/// The columns of the table, in order.
+const std::vector<Column>& ReportColumns();
+
+/// "name (12345 bytes, sha256 ab12...)" for every file, separated by "; ".
+std::string FilesText(const HistoryRecord& record);
+
+/// A text table, one record per row in the order given, headings first;
+/// columns padded to their widest cell (in characters, not bytes).
+std::string FormatTable(const std::vector<HistoryRecord>& records);
+
+/// CSV (RFC 4180): a heading row with every key of the record, then one row
+/// per record; fields with a comma, a quote or a line break are quoted. Lines
+/// end with CR LF.
+std::string FormatCsv(const std::vector<HistoryRecord>& records);
+
+}  // namespace history

@@ -1,0 +1,35 @@
+#pragma once
+// The small piece of JSON the update history needs: one object per line whose
+// values are strings, numbers, or one level of arrays of such objects. The
+// reader takes exactly what the writer produces (no blanks between tokens, no
+// true/false/null, no nesting beyond that) and refuses everything else, so a
+// line that reads is one this program could have written.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace history::json {
+
+/// Appends `text` as a quoted JSON string: quote, backslash and control
+/// characters escaped; bytes that are not UTF-8 become \u00XX (taken as
+/// Latin-1), so the line is valid UTF-8 whatever the text held.
+void AppendString(std::string& out, std::string_view text);
+
+struct Value;
+/// Members in the order of the line.
+using Object = std::vector<std::pair<std::string, Value>>;
+
+struct Value {
+  enum class Kind { String, Number, Array };
+  Kind kind = Kind::String;
+  std::string text;           ///< the string's content, or the number as written
+  std::vector<Object> items;  ///< the array's objects
+};
+
+/// Reads one line. Nothing, with the reason in `error`, when it is not an
+/// object as the writer makes it.
+std::optional<Object> ParseObject(std::string_view line, std::string& error);
+
+}  // namespace history::json

@@ -1,0 +1,58 @@
+#pragma once
+// RunHistory: gathers the update history's record of the current run as it
+// goes (start, identity, port, files, versions) and appends it to the history
+// file when the run ends. Only a run that identified an instrument (or took
+// one from a model menu item) leaves a record. A record that cannot be written
+// is reported as a reason and never changes how the run ended.
+// Main thread only.
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "history/history_record.h"
+#include "run/device_record.h"
+
+namespace updater {
+
+class RunHistory {
+ public:
+  explicit RunHistory(std::string installation) : installation_(std::move(installation)) {}
+
+  /// A run starts: a new record, unless the last one has not ended yet (a
+  /// programming that goes on in a new run that confirms it keeps its start,
+  /// its files and the version from before).
+  void Begin();
+  /// The instrument is known: its identity from `record` (Windows-1252), its
+  /// family, and the port it answered on. The first identification of a
+  /// record gives the version before the update.
+  void Identified(const DeviceRecord& record, std::string_view family, const std::string& port);
+  /// A back-end or an entry command has started to change the instrument.
+  void ProgrammingBegun() { programmingBegun_ = true; }
+  /// The instrument reported its version: after programming began, that is
+  /// the version after the update.
+  void VersionReported(std::string_view text);
+  /// A file the run sends, found at `path` (its size and SHA-256 are read
+  /// now); `name` as the installation names it.
+  void FileSent(std::string_view name, const std::string& path);
+  /// The instrument already has the offered version and was left as it is.
+  void NothingToDo() { nothingToDo_ = true; }
+  bool NothingWasToDo() const { return nothingToDo_; }
+
+  /// Ends the record: appends it to the history file when the run identified
+  /// an instrument. Returns why it could not be written; empty otherwise.
+  std::string End(history::Outcome outcome, std::string_view offeredVersion, std::string_view message);
+  /// Ends the record without writing it (no instrument, identified only).
+  void Drop() { open_ = false; }
+
+ private:
+  std::string installation_;
+  bool open_ = false;
+  bool identified_ = false;
+  bool programmingBegun_ = false;
+  bool nothingToDo_ = false;
+  std::chrono::steady_clock::time_point started_{};
+  history::HistoryRecord record_;
+};
+
+}  // namespace updater
