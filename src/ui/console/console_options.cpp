@@ -25,6 +25,24 @@ bool ReadModel(const std::string& value, int& model) {
   return true;
 }
 
+// Descriptors 0..2 are the standard streams; the channel is another one.
+bool ReadProgressFd(const std::string& value, int& fd) {
+  if (value.empty() || value.size() > 4 || value.find_first_not_of("0123456789") != std::string::npos) return false;
+  fd = std::stoi(value);
+  return fd > 2;
+}
+
+// Questions cannot be asked one at a time for several instruments, and the
+// options that choose what one run does make no sense for all of them.
+std::string CheckFleetOptions(const ConsoleOptions& o) {
+  if (!o.all) return {};
+  if (o.answers == Answers::Ask)
+    return "--all needs --yes or --no: questions cannot be asked for several instruments at once";
+  if (o.identify || o.model >= 0 || o.lab) return "--all updates what it finds: no --identify, --model or --lab";
+  if (o.progressFd >= 0) return "--all shows its own progress: no --progress-fd";
+  return {};
+}
+
 using Flag = std::function<void(ConsoleOptions&)>;
 using Valued = std::function<bool(ConsoleOptions&, const std::string&)>;
 
@@ -41,6 +59,7 @@ const std::map<std::string, Flag>& Flags() {
       {"--lab", [](ConsoleOptions& o) { o.lab = true; }},
       {"--list-ports", [](ConsoleOptions& o) { o.listPorts = true; }},
       {"--identify", [](ConsoleOptions& o) { o.identify = o.console = true; }},
+      {"--all", [](ConsoleOptions& o) { o.all = o.console = true; }},
   };
   return flags;
 }
@@ -54,6 +73,7 @@ const std::map<std::string, Valued>& ValuedOptions() {
          return !o.ports.empty();
        }},
       {"--model", [](ConsoleOptions& o, const std::string& v) { return ReadModel(v, o.model); }},
+      {"--progress-fd", [](ConsoleOptions& o, const std::string& v) { return ReadProgressFd(v, o.progressFd); }},
       {"--log",
        [](ConsoleOptions& o, const std::string& v) {
          o.console = true;
@@ -106,6 +126,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
   }
   parsed.error = CheckCombination(o);
+  if (parsed.error.empty() && !o.help && !o.version) parsed.error = CheckFleetOptions(o);
   return parsed;
 }
 
@@ -141,6 +162,12 @@ Options:
                        commands, reply lines, boot-loader frames, line
                        settings, the result (implies --console; the window
                        offers Help > Save run log...)
+  --all                update every instrument found on the ports (--ports, or
+                       every serial port) at the same time, one worker per
+                       port; needs --yes or --no; --log FILE writes one file
+                       per port (FILE.COM3.log); a summary table at the end
+  --progress-fd N      also write the run's progress to descriptor N, one
+                       JSON object per line (see the README)
   --list-ports         list the serial ports in COM order with their device,
                        stable name, USB ids and state, then exit
   --help               show this text
@@ -159,12 +186,15 @@ Exit codes:
        stops after the frame on the line; a second one ends the program at once
   (with --identify: 0 identified, 2 refused as the wrong device, 3 none found;
    a search with no port that can be opened ends at once with 3)
+  (with --all: 0 every instrument found updated or already current, 1 any
+   failed, 2 any left by decision, 3 none found; 5 without --yes or --no)
 
 Examples:
   instrument-updater --console --dir /opt/instruments/ph --yes
   instrument-updater --identify --ports /dev/ttyUSB0
   instrument-updater --console --log update.log
   instrument-updater --list-ports
+  instrument-updater --console --all --yes --log run.log
 )";
 }
 

@@ -22,6 +22,8 @@ struct ConsoleOptions {
   bool listPorts = false;        ///< --list-ports: list the ports and their state, then exit
   bool identify = false;         ///< --identify: search and identify only (implies --console)
   std::string logFile;           ///< --log FILE: the run log, written as the run goes (implies --console)
+  bool all = false;              ///< --all: every instrument on every listed port at once (implies --console)
+  int progressFd = -1;           ///< --progress-fd N: progress events as JSON lines on descriptor N
 };
 
 struct ParsedCommandLine {
