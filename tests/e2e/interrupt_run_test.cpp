@@ -8,11 +8,7 @@
 // run, with nothing done to the instrument, is to update it (judged on the
 // simulator's memory by an independent reader, or file by file).
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -24,6 +20,7 @@
 #include "../updater/simulator_process.h"
 #include "../updater/temp_installation.h"
 #include "image_compare.h"
+#include "updater_process.h"
 
 namespace {
 
@@ -34,51 +31,19 @@ constexpr auto kPollStep = std::chrono::milliseconds(10);
 constexpr int kPollSteps = 6000;  // one minute
 
 // instrument-updater --console --yes on one port, its output and log in `dir`.
-class UpdaterProcess {
+class UpdaterProcess : public console::testing::UpdaterProcess {
  public:
   UpdaterProcess(const std::string& install, const std::string& port, const TempInstallation& dir)
-      : out_(dir.Path() + "/out.txt"), log_(dir.Path() + "/run.log") {
-    std::vector<std::string> args = {INSTRUMENT_UPDATER, "--console", "--yes", "--dir", install,
-                                     "--ports", port, "--log", log_};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (::posix_spawn(&pid_, INSTRUMENT_UPDATER, &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~UpdaterProcess() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      Wait();
-    }
-  }
+      : console::testing::UpdaterProcess(
+            {"--console", "--yes", "--dir", install, "--ports", port, "--log", dir.Path() + "/run.log"},
+            dir.Path() + "/out.txt"),
+        log_(dir.Path() + "/run.log") {}
 
   /// Waits (bounded) until the run log holds `text`.
-  bool AwaitInLog(const std::string& text) const {
-    for (int i = 0; i < kPollSteps; ++i) {
-      if (console::testing::Slurp(log_).find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(kPollStep);
-    }
-    return false;
-  }
-  void Signal(int signal) const { ::kill(pid_, signal); }
-  /// The exit code; -1 when it did not exit by itself.
-  int Wait() {
-    int status = 0;
-    const bool ended = pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_;
-    pid_ = 0;
-    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::string Out() const { return console::testing::Slurp(out_); }
+  bool AwaitInLog(const std::string& text) const { return console::testing::AwaitInFile(log_, text); }
 
  private:
-  std::string out_;
   std::string log_;
-  pid_t pid_ = 0;
 };
 
 // Waits (bounded) until the simulator's state holds `text`.
