@@ -187,8 +187,11 @@ class FleetRun {
       Drain(i, true);
       Drain(i, false);
       FleetPort& port = ports_[i];
-      if (bySignal) port.note = "the worker was ended by signal " + std::to_string(code - kExitSignalBase);
-      port.Ended(bySignal ? kExitFailed : code, FleetPort::Clock::now());
+      // Only the signal passed on counts as an interruption; another one
+      // that ended a worker (a crash) is a failure.
+      const bool passedOn = bySignal && code - kExitSignalBase == signal_;
+      if (bySignal && !passedOn) port.note = "the worker was ended by signal " + std::to_string(code - kExitSignalBase);
+      port.Ended(bySignal && !passedOn ? kExitFailed : code, FleetPort::Clock::now());
       screen_.Say(port, OutcomeName(port.outcome), ports_);
     }
   }
