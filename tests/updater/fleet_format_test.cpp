@@ -56,7 +56,9 @@ TEST(ProgressLine, ReadsEscapesAndRefusesWhatIsNoFlatObject) {
   for (const Case& c : cases) {
     const auto parsed = ProgressLine::Parse(c.line);
     EXPECT_EQ(parsed.has_value(), c.valid) << c.line;
-    if (parsed && c.valid) EXPECT_EQ(parsed->Text("k"), c.text) << c.line;
+    if (parsed && c.valid) {
+      EXPECT_EQ(parsed->Text("k"), c.text) << c.line;
+    }
   }
 }
 
