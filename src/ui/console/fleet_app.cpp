@@ -71,8 +71,9 @@ std::vector<std::string> SplitLogText(const std::string& text) {
   return lines;
 }
 
-// The mapped ports in COM order; the held and the absent are skipped here,
-// without opening anything.
+// The mapped ports in COM order; the absent and those another program has
+// locked are skipped here, without opening anything (a port held without a
+// lock is found by its worker, which says so and finds nothing).
 std::vector<FleetPort> MappedPorts() {
   platform::SerialDriver& driver = platform::DefaultSerialDriver();
   driver.RefreshPortMap();
@@ -88,7 +89,7 @@ std::vector<FleetPort> MappedPorts() {
     if (::stat(port.path.c_str(), &info) != 0) {
       port.outcome = PortOutcome::Skipped;
       port.note = "absent";
-    } else if (const std::string holder = platform::FindHolder(port.path); !holder.empty()) {
+    } else if (const std::string holder = platform::FindLockHolder(port.path); !holder.empty()) {
       port.outcome = PortOutcome::Skipped;
       port.note = "held by " + holder;
     }
