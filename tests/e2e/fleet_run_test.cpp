@@ -163,6 +163,23 @@ TEST_F(FleetRun, CtrlCStopsEveryWorkerSafelyAndTheNextRunUpdatesThem) {
   for (std::size_t i = 0; i < instruments_.size(); ++i) EXPECT_EQ(MemoryVerdict(i), "") << "COM" << i + 1;
 }
 
+// --no answers the question whether to program the same version again: an
+// instrument that is current stays as it is, and that ends the fleet well.
+TEST_F(FleetRun, WithNoUpdatesTheOutdatedAndLeavesTheCurrent) {
+  AddInstruments(2);
+  TempInstallation first, out;
+  ASSERT_EQ(StartFleet(instruments_[0]->sim->Pty(), first)->Wait(), 0);
+  const auto run = StartFleet(PortList(), out, "--no");
+  EXPECT_EQ(run->Wait(), 0) << run->Out();
+  const std::string text = run->Out();
+  const std::string current = SummaryRow(text, "COM1");
+  EXPECT_TRUE(current.find(" 1.20 ") != std::string::npos && current.find("->") == std::string::npos &&
+              current.find("current") != std::string::npos)
+      << text;
+  EXPECT_NE(SummaryRow(text, "COM2").find("1.10 -> 1.20  updated"), std::string::npos) << text;
+  for (std::size_t i = 0; i < instruments_.size(); ++i) EXPECT_EQ(MemoryVerdict(i), "") << "COM" << i + 1;
+}
+
 TEST_F(FleetRun, RefusesToStartWithoutAnAnswerForTheQuestions) {
   AddInstruments(1);
   TempInstallation out;

@@ -246,7 +246,7 @@ class FleetRun {
       for (const char* key : {"instrument", "serial", "version", "offered"}) {
         if (line.Has(key)) screen_.Say(port, std::string(key) + ": " + line.Text(key), ports_);
       }
-    } else if (event == "progress" && port.percent / kFleetPercentStep != percentBefore / kFleetPercentStep) {
+    } else if (event == "progress" && port.percent / kFleetPercentStep > percentBefore / kFleetPercentStep) {
       screen_.Say(port, "program " + std::to_string(port.percent) + "%", ports_);
     } else if (event == "log") {
       for (const std::string& part : SplitLogText(line.Text("text"))) screen_.Say(port, part, ports_);
