@@ -27,30 +27,14 @@
 #include <thread>
 #include <vector>
 
+#include "scratch_dir.h"
+
 extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kMemorySampleEvery = std::chrono::milliseconds(100);  // a bench, not product code
-
-class BenchScratch {
- public:
-  BenchScratch() {
-    char pattern[] = "/tmp/bench-fleet-XXXXXX";
-    if (::mkdtemp(pattern) != nullptr) path_ = pattern;
-  }
-  ~BenchScratch() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  BenchScratch(const BenchScratch&) = delete;
-  BenchScratch& operator=(const BenchScratch&) = delete;
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // Starts `args`; standard output to the file `out`, or, with `reader`, to a
 // pipe read there; standard input from `input` when given, else /dev/null.
@@ -150,12 +134,12 @@ struct FleetFigures {
 FleetFigures RunFleet(int count, const std::string& install) {
   FleetFigures f;
   f.count = count;
-  BenchScratch scratch;
-  std::vector<std::unique_ptr<BenchScratch>> dumps;
+  const bench::ScratchDir scratch("bench-fleet");
+  std::vector<std::unique_ptr<bench::ScratchDir>> dumps;
   std::vector<std::unique_ptr<PacedInstrument>> instruments;
   std::string ports;
   for (int i = 0; i < count; ++i) {
-    dumps.push_back(std::make_unique<BenchScratch>());
+    dumps.push_back(std::make_unique<bench::ScratchDir>("bench-fleet-dump"));
     instruments.push_back(std::make_unique<PacedInstrument>(dumps.back()->Path()));
     if (instruments.back()->Pty().empty()) return f;
     ports += (ports.empty() ? "" : ",") + instruments.back()->Pty();
@@ -186,7 +170,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
   if (counts.empty()) counts = {1, 2, 4, 8};
   ::unsetenv("UPDATER_TIME_SCALE");
-  BenchScratch install;
+  const bench::ScratchDir install("bench-fleet-install");
   std::filesystem::copy(std::string(EXAMPLES_DIR) + "/msp430-classic", install.Path(),
                         std::filesystem::copy_options::recursive);
   const std::string image = std::string(INSTRUMENT_IMAGE) +
