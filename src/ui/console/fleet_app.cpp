@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -286,7 +287,9 @@ int FleetExitCode(const std::vector<FleetPort>& ports, int signal) {
 
 int RunFleet(const ConsoleOptions& options, const updater::Installation& installation, std::ostream& out,
              bool outIsTerminal) {
-  FleetScreen screen(out, outIsTerminal);
+  winsize size{};
+  const bool sized = outIsTerminal && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0;
+  FleetScreen screen(out, outIsTerminal, sized ? size.ws_col : 0);
   FleetRun run(options, options.dir.empty() ? std::string() : installation.workDir, screen);
   return run.Run();
 }

@@ -35,6 +35,14 @@ std::string SecondsText(double seconds) {
   return text;
 }
 
+// Cuts a UTF-8 line to at most `bytes` bytes, never inside a character.
+void CutToWidth(std::string& line, std::size_t bytes) {
+  line.resize(bytes);
+  std::size_t keep = line.size();
+  while (keep > 0 && (static_cast<unsigned char>(line[keep - 1]) & 0xC0) == 0x80) --keep;
+  if (keep > 0 && static_cast<unsigned char>(line[keep - 1]) >= 0xC0) line.resize(keep - 1);
+}
+
 using Row = std::vector<std::string>;
 
 std::string Layout(const std::vector<Row>& rows, const std::vector<std::string>& notes) {
@@ -97,7 +105,11 @@ void FleetScreen::Redraw(const std::vector<FleetPort>& ports) {
   if (!terminal_) return;
   std::string block;
   if (blockLines_ > 0) block = "\033[" + std::to_string(blockLines_) + "A\r";
-  for (const FleetPort& port : ports) block += "\033[K" + StatusLine(port) + "\n";
+  for (const FleetPort& port : ports) {
+    std::string line = StatusLine(port);
+    if (columns_ > 1 && line.size() >= columns_) CutToWidth(line, columns_ - 1);
+    block += "\033[K" + line + "\n";
+  }
   out_ << block << std::flush;
   blockLines_ = ports.size();
 }

@@ -24,7 +24,10 @@ std::string SummaryTable(const std::vector<FleetPort>& ports, FleetPort::Clock::
 
 class FleetScreen {
  public:
-  FleetScreen(std::ostream& out, bool terminal) : out_(out), terminal_(terminal) {}
+  /// `columns`: the terminal's width; status lines are cut to it, since a
+  /// line that wraps would throw the redraw off. 0 when unknown.
+  FleetScreen(std::ostream& out, bool terminal, std::size_t columns = 0)
+      : out_(out), terminal_(terminal), columns_(columns) {}
 
   bool Terminal() const { return terminal_; }
   /// On a terminal, redraws the status block; piped, nothing.
@@ -42,6 +45,7 @@ class FleetScreen {
 
   std::ostream& out_;
   bool terminal_;
+  std::size_t columns_;
   std::size_t blockLines_ = 0;  ///< status lines drawn, on a terminal
 };
 
