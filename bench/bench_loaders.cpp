@@ -25,6 +25,7 @@
 #include "loaders/wince_prog.h"
 #include "platform/clock.h"
 #include "recording_port.h"
+#include "scratch_dir.h"
 #include "sim/emf_image.h"
 #include "sim/image_builder.h"
 #include "sim/presets.h"
@@ -43,26 +44,6 @@ double CpuSeconds() {
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
-
-// A directory for one family's files, removed with everything in it at the
-// end of the family's run, however it ends.
-class ScratchDir {
- public:
-  ScratchDir() {
-    char pattern[] = "/tmp/bench-loaders-XXXXXX";
-    if (::mkdtemp(pattern) != nullptr) path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // Real time in seconds of logical time (real time unless UPDATER_TIME_SCALE is set).
 double LogicalSeconds(std::chrono::nanoseconds real) {
@@ -150,7 +131,7 @@ void Measure(SimRig& instrument, UpdaterRig& updater, const RecordingPort& recor
 Figures Msp430(const char* family, const char* preset, std::uint32_t bytes, bool five) {
   Figures f;
   f.family = family;
-  const ScratchDir scratch;
+  const bench::ScratchDir scratch("bench-loaders");
   const std::string& dir = scratch.Path();
   sim::InstrumentConfig config = *sim::FindPreset(preset);
   sim::FirmwareImageSpec recipe = config.main.firmware;
@@ -183,7 +164,7 @@ Figures Msp430(const char* family, const char* preset, std::uint32_t bytes, bool
 Figures Emf() {
   Figures f;
   f.family = "emf";
-  const ScratchDir scratch;
+  const bench::ScratchDir scratch("bench-loaders");
   const std::string& dir = scratch.Path();
   const sim::InstrumentConfig config = *sim::FindPreset("emf");
   sim::FirmwareImageSpec recipe = config.main.firmware;
@@ -209,7 +190,7 @@ Figures Emf() {
 Figures WinCE() {
   Figures f;
   f.family = "wince";
-  const ScratchDir scratch;
+  const bench::ScratchDir scratch("bench-loaders");
   const std::string& dir = scratch.Path();
   const char* const names[] = {"MAIN.EXE", "SECOND.DLL", "THIRD.DAT"};
   for (const char* name : names) {

@@ -12,6 +12,7 @@
 #include "loaders/back_ends.h"
 #include "ui/console/console_app.h"
 #include "ui/console/history_commands.h"
+#include "ui/console/fleet_app.h"
 #include "ui/console/port_listing.h"
 #include "updater/workflow/workflow.h"
 
@@ -46,6 +47,8 @@ int main(int argc, char** argv) {
     console::ListPorts(std::cout);
     return console::kExitSuccess;
   }
+  // Several instruments at once: workers run the single sessions, this process only watches.
+  if (options.all) return console::RunFleet(options, installation, std::cout, ::isatty(STDOUT_FILENO) == 1);
   // The programming back-ends of this build; a family without one fails with
   // a clear message when a run reaches it.
   const loaders::LoaderRegistry backEnds = loaders::ProgramBackEnds();

@@ -10,6 +10,9 @@ namespace core {
 /// the five undefined codes map to the C1 control of the same value).
 std::string Cp1252ToUtf8(std::string_view text);
 
+/// Appends the UTF-8 bytes of the code point `cp` to `out`.
+void AppendUtf8(std::string& out, char32_t cp);
+
 /// Decodes the content of a configuration or dialog-text file to 8-bit text:
 /// a UTF-8 byte-order mark or valid UTF-8 is decoded as UTF-8 and each
 /// character reduced to its low byte; anything else is taken as Windows-1252

@@ -76,6 +76,13 @@ std::string LockHolder(const struct stat& file) {
 
 }  // namespace
 
+std::string FindLockHolder(const std::string& path) {
+  struct stat device {};
+  if (::stat(path.c_str(), &device) != 0) return {};
+  const std::string locker = LockHolder(device);
+  return locker.empty() || locker == std::to_string(::getpid()) ? std::string() : ProcessName(locker);
+}
+
 std::string FindHolder(const std::string& path) {
   struct stat device {};
   if (::stat(path.c_str(), &device) != 0) return {};

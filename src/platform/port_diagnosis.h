@@ -34,6 +34,11 @@ PortDiagnosis DiagnoseAccess(const std::string& path, PortAccess access);
 /// Probes `path` with `driver` and refines the result as DiagnoseAccess does.
 PortDiagnosis DiagnosePort(SerialDriver& driver, const std::string& path);
 
+/// The other process that holds the lock on `path` (/proc/locks): "name
+/// (pid N)"; empty when none does. Opens nothing, so a watcher that must not
+/// touch the port can ask it.
+std::string FindLockHolder(const std::string& path);
+
 /// The first other process that has `path` open: "name (pid N)"; empty when
 /// none can be found.
 std::string FindHolder(const std::string& path);

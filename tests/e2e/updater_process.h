@@ -1,7 +1,8 @@
 #pragma once
 // UpdaterProcess: instrument-updater as its own process, as a user starts it:
-// its standard output in a file of `dir`, its standard input /dev/null, and
-// the test's environment (UPDATER_TIME_SCALE, XDG_DATA_HOME, ...).
+// its standard output and error in a file, its standard input /dev/null, and
+// the test's environment (UPDATER_TIME_SCALE, XDG_DATA_HOME, ...); the test
+// can signal it and collect its exit code.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "../updater/temp_installation.h"
@@ -20,20 +22,37 @@ extern char** environ;
 
 namespace console::testing {
 
+inline constexpr auto kAwaitStep = std::chrono::milliseconds(10);
+inline constexpr int kAwaitSteps = 6000;  // one minute
+
+/// Waits (bounded: one minute) until the file at `path` holds `text`.
+inline bool AwaitInFile(const std::string& path, const std::string& text) {
+  for (int i = 0; i < kAwaitSteps; ++i) {
+    if (Slurp(path).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(kAwaitStep);
+  }
+  return false;
+}
+
 class UpdaterProcess {
  public:
-  static constexpr auto kPollStep = std::chrono::milliseconds(10);
-  static constexpr int kPollSteps = 6000;  // one minute
+  static constexpr auto kPollStep = kAwaitStep;
+  static constexpr int kPollSteps = kAwaitSteps;
 
-  /// instrument-updater --console --yes on one port, with the run log in
-  /// `dir`; `extra` options follow (a later --no overrides --yes).
+  /// instrument-updater --console --yes on one port, with its output and run
+  /// log in `dir`; `extra` options follow (a later --no overrides --yes).
   UpdaterProcess(const std::string& install, const std::string& port, const updater::testing::TempInstallation& dir,
                  const std::vector<std::string>& extra = {})
       : UpdaterProcess(ConsoleArgs(install, port, dir.Path() + "/run.log", extra), dir) {}
 
-  /// instrument-updater with exactly `args`.
+  /// instrument-updater with exactly `args`, its output and run log in `dir`.
   UpdaterProcess(std::vector<std::string> args, const updater::testing::TempInstallation& dir)
-      : out_(dir.Path() + "/out.txt"), log_(dir.Path() + "/run.log") {
+      : UpdaterProcess(std::move(args), dir.Path() + "/out.txt") {
+    log_ = dir.Path() + "/run.log";
+  }
+
+  /// instrument-updater with exactly `args`; its output goes to `outFile`.
+  UpdaterProcess(std::vector<std::string> args, std::string outFile) : out_(std::move(outFile)) {
     args.insert(args.begin(), INSTRUMENT_UPDATER);
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
@@ -41,6 +60,7 @@ class UpdaterProcess {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (::posix_spawn(&pid_, INSTRUMENT_UPDATER, &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
     posix_spawn_file_actions_destroy(&actions);
@@ -55,13 +75,7 @@ class UpdaterProcess {
   UpdaterProcess& operator=(const UpdaterProcess&) = delete;
 
   /// Waits (bounded) until the run log holds `text`.
-  bool AwaitInLog(const std::string& text) const {
-    for (int i = 0; i < kPollSteps; ++i) {
-      if (Slurp(log_).find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(kPollStep);
-    }
-    return false;
-  }
+  bool AwaitInLog(const std::string& text) const { return AwaitInFile(log_, text); }
   void Signal(int signal) const { ::kill(pid_, signal); }
   /// The exit code; -1 when it did not exit by itself.
   int Wait() {

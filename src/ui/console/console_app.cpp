@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "platform/environment.h"
 #include "platform/plain_message_loop.h"
 #include "ui/console/interrupt_watcher.h"
+#include "ui/console/progress_view.h"
 #include "updater/app_texts.h"
 #include "run/bilingual_text.h"
 #include "updater/port_table.h"
@@ -47,7 +49,7 @@ bool StartRun(const ConsoleOptions& options, updater::TUpdateForm& form, Console
 // When no port of the map can be opened there is nothing to search on: says
 // why for each port and returns true. The installation's language is not
 // known yet, so the text is English, as the console's own messages are.
-bool NoUsablePort(platform::MessageLoop& loop, ConsoleView& view) {
+bool NoUsablePort(platform::MessageLoop& loop, updater::UpdateView& view) {
   updater::TPortTable ports(loop, [](const char*) {});
   ports.SetLanguage(updater::kEnglish);
   ports.Scan();
@@ -146,15 +148,22 @@ int RunConsole(const ConsoleOptions& options, const updater::Installation& insta
   platform::PlainMessageLoop loop;
   const InterruptWatcher interrupts(loop);
   ConsoleView view(io, options.answers, installation.workDir);
-  if (NoUsablePort(loop, view)) return kExitNotFound;
-  updater::TUpdateForm form(loop, view, installation);
+  // With --progress-fd, everything the run shows is also reported on that channel.
+  const std::unique_ptr<ProgressView> progress = ProgressView::Attach(options.progressFd, view);
+  updater::UpdateView& shown = progress ? static_cast<updater::UpdateView&>(*progress) : view;
+  const auto ended = [&progress](int code) {
+    if (progress) progress->End(code);
+    return code;
+  };
+  if (NoUsablePort(loop, shown)) return ended(kExitNotFound);
+  updater::TUpdateForm form(loop, shown, installation);
   if (!options.logFile.empty() && !form.Trace().OpenFile(options.logFile)) {
-    view.AddLogLine("Cannot write the log file " + options.logFile);
-    return kExitUsage;
+    shown.AddLogLine("Cannot write the log file " + options.logFile);
+    return ended(kExitUsage);
   }
   const int code = RunSession(options, form, view);
   form.Trace().Note("exit code " + std::to_string(code));
-  return code;
+  return ended(code);
 }
 
 }  // namespace console

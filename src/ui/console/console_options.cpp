@@ -26,6 +26,24 @@ bool ReadModel(const std::string& value, int& model) {
   return true;
 }
 
+// Descriptors 0..2 are the standard streams; the channel is another one.
+bool ReadProgressFd(const std::string& value, int& fd) {
+  if (value.empty() || value.size() > 4 || value.find_first_not_of("0123456789") != std::string::npos) return false;
+  fd = std::stoi(value);
+  return fd > 2;
+}
+
+// Questions cannot be asked one at a time for several instruments, and the
+// options that choose what one run does make no sense for all of them.
+std::string CheckFleetOptions(const ConsoleOptions& o) {
+  if (!o.all) return {};
+  if (o.answers == Answers::Ask)
+    return "--all needs --yes or --no: questions cannot be asked for several instruments at once";
+  if (o.identify || o.model >= 0 || o.lab) return "--all updates what it finds: no --identify, --model or --lab";
+  if (o.progressFd >= 0) return "--all shows its own progress: no --progress-fd";
+  return {};
+}
+
 using Flag = std::function<void(ConsoleOptions&)>;
 using Valued = std::function<bool(ConsoleOptions&, const std::string&)>;
 
@@ -45,6 +63,7 @@ const std::map<std::string, Flag>& Flags() {
       {"--history", [](ConsoleOptions& o) { o.history = true; }},
       {"--csv", [](ConsoleOptions& o) { o.csv = true; }},
       {"--verify-history", [](ConsoleOptions& o) { o.verifyHistory = true; }},
+      {"--all", [](ConsoleOptions& o) { o.all = o.console = true; }},
   };
   return flags;
 }
@@ -58,6 +77,7 @@ const std::map<std::string, Valued>& ValuedOptions() {
          return !o.ports.empty();
        }},
       {"--model", [](ConsoleOptions& o, const std::string& v) { return ReadModel(v, o.model); }},
+      {"--progress-fd", [](ConsoleOptions& o, const std::string& v) { return ReadProgressFd(v, o.progressFd); }},
       {"--log",
        [](ConsoleOptions& o, const std::string& v) {
          o.console = true;
@@ -121,6 +141,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   }
   parsed.error = CheckCombination(o);
   if (parsed.error.empty()) parsed.error = CheckExclusiveFlags(flagsGiven);
+  if (parsed.error.empty() && !o.help && !o.version) parsed.error = CheckFleetOptions(o);
   return parsed;
 }
 
@@ -156,6 +177,12 @@ Options:
                        commands, reply lines, boot-loader frames, line
                        settings, the result (implies --console; the window
                        offers Help > Save run log...)
+  --all                update every instrument found on the ports (--ports, or
+                       every serial port) at the same time, one worker per
+                       port; needs --yes or --no; --log FILE writes one file
+                       per port (FILE.COM3.log); a summary table at the end
+  --progress-fd N      also write the run's progress to descriptor N, one
+                       JSON object per line (see the README)
   --list-ports         list the serial ports in COM order with their device,
                        stable name, USB ids and state, then exit
   --history [--csv]    print the update history (every run that identified an
@@ -181,12 +208,15 @@ Exit codes:
        program at once
   (with --identify: 0 identified, 2 refused as the wrong device, 3 none found;
    a search with no port that can be opened ends at once with 3)
+  (with --all: 0 every instrument found updated or already current, 1 any
+   failed, 2 any left by decision, 3 none found; 5 without --yes or --no)
 
 Examples:
   instrument-updater --console --dir /opt/instruments/ph --yes
   instrument-updater --identify --ports /dev/ttyUSB0
   instrument-updater --console --log update.log
   instrument-updater --list-ports
+  instrument-updater --console --all --yes --log run.log
 )";
 }
 

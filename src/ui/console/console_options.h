@@ -25,6 +25,8 @@ struct ConsoleOptions {
   bool history = false;          ///< --history: print the update history, then exit
   bool csv = false;              ///< --csv: with --history, as CSV
   bool verifyHistory = false;    ///< --verify-history: check the history's chain, then exit
+  bool all = false;              ///< --all: every instrument on every listed port at once (implies --console)
+  int progressFd = -1;           ///< --progress-fd N: progress events as JSON lines on descriptor N
 };
 
 struct ParsedCommandLine {

@@ -1,0 +1,297 @@
+#include "ui/console/fleet_app.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/signalfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+
+#include "platform/port_diagnosis.h"
+#include "platform/port_identity.h"
+#include "platform/serial_driver.h"
+#include "ui/console/console_app.h"
+#include "ui/console/fleet_screen.h"
+#include "ui/console/fleet_worker.h"
+#include "ui/console/line_assembler.h"
+
+namespace console {
+namespace {
+
+constexpr int kFleetPercentStep = 10;  // piped output reports programming in these steps
+
+// The signals this process takes through its signalfd while workers run.
+class FleetSignals {
+ public:
+  FleetSignals() {
+    sigemptyset(&set_);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&set_, signal);
+    ::sigprocmask(SIG_BLOCK, &set_, &previous_);
+    fd_ = ::signalfd(-1, &set_, SFD_CLOEXEC | SFD_NONBLOCK);
+  }
+  ~FleetSignals() {
+    if (fd_ >= 0) ::close(fd_);
+    ::sigprocmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  FleetSignals(const FleetSignals&) = delete;
+  FleetSignals& operator=(const FleetSignals&) = delete;
+
+  int Fd() const { return fd_; }
+  /// The next pending signal, 0 when none is.
+  int Next() const {
+    signalfd_siginfo info{};
+    return ::read(fd_, &info, sizeof info) == sizeof info ? static_cast<int>(info.ssi_signo) : 0;
+  }
+
+ private:
+  sigset_t set_;
+  sigset_t previous_;
+  int fd_ = -1;
+};
+
+struct WorkerSlot {
+  std::unique_ptr<FleetWorker> worker;
+  LineAssembler progress;
+  LineAssembler errors;
+  bool running = false;
+};
+
+std::vector<std::string> SplitLogText(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The mapped ports in COM order; the absent and those another program has
+// locked are skipped here, without opening anything (a port held without a
+// lock is found by its worker, which says so and finds nothing).
+std::vector<FleetPort> MappedPorts() {
+  platform::SerialDriver& driver = platform::DefaultSerialDriver();
+  driver.RefreshPortMap();
+  std::vector<FleetPort> ports;
+  for (int index = 0; index < platform::SerialDriver::kMaxPorts; ++index) {
+    FleetPort port;
+    port.path = driver.PortPath(index);
+    if (port.path.empty()) continue;
+    port.com = index + 1;
+    port.byId = platform::IdentifyPort(port.path).byId;
+    port.started = port.ended = FleetPort::Clock::now();
+    struct stat info {};
+    if (::stat(port.path.c_str(), &info) != 0) {
+      port.outcome = PortOutcome::Skipped;
+      port.note = "absent";
+    } else if (const std::string holder = platform::FindLockHolder(port.path); !holder.empty()) {
+      port.outcome = PortOutcome::Skipped;
+      port.note = "held by " + holder;
+    }
+    ports.push_back(std::move(port));
+  }
+  return ports;
+}
+
+class FleetRun {
+ public:
+  FleetRun(const ConsoleOptions& options, std::string dir, FleetScreen& screen)
+      : options_(options), dir_(std::move(dir)), screen_(screen), ports_(MappedPorts()), slots_(ports_.size()) {}
+
+  int Run() {
+    if (ports_.empty()) {
+      screen_.Note("No serial port found.");
+      return kExitNotFound;
+    }
+    StartWorkers();
+    screen_.Redraw(ports_);
+    while (AnyRunning()) Wait();
+    screen_.Summary(ports_);
+    return FleetExitCode(ports_, signal_);
+  }
+
+ private:
+  void StartWorkers() {
+    for (std::size_t i = 0; i < ports_.size(); ++i) {
+      FleetPort& port = ports_[i];
+      if (port.outcome == PortOutcome::Skipped) {
+        screen_.Say(port, "skipped: " + port.note, ports_);
+        continue;
+      }
+      std::string error;
+      port.started = FleetPort::Clock::now();
+      slots_[i].worker = FleetWorker::Start("/proc/self/exe", WorkerArguments(options_, port, dir_), port, error);
+      slots_[i].running = slots_[i].worker != nullptr;
+      if (slots_[i].running) continue;
+      port.note = error;
+      port.Ended(kExitFailed, FleetPort::Clock::now());
+      screen_.Say(port, error, ports_);
+    }
+  }
+
+  bool AnyRunning() const {
+    for (const WorkerSlot& slot : slots_) {
+      if (slot.running) return true;
+    }
+    return false;
+  }
+
+  // Blocks until a worker writes, ends or a signal comes, and handles it.
+  void Wait() {
+    std::vector<pollfd> fds{{signals_.Fd(), POLLIN, 0}};
+    std::vector<std::pair<std::size_t, bool>> owners{{0, false}};  // slot, progress (else errors)
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      if (!slots_[i].worker) continue;
+      if (slots_[i].worker->ProgressFd() >= 0) {
+        fds.push_back({slots_[i].worker->ProgressFd(), POLLIN, 0});
+        owners.emplace_back(i, true);
+      }
+      if (slots_[i].worker->ErrorFd() >= 0) {
+        fds.push_back({slots_[i].worker->ErrorFd(), POLLIN, 0});
+        owners.emplace_back(i, false);
+      }
+    }
+    if (::poll(fds.data(), fds.size(), -1) < 0) return;  // EINTR: look again
+    for (std::size_t k = 1; k < fds.size(); ++k) {
+      if (fds[k].revents != 0) Drain(owners[k].first, owners[k].second);
+    }
+    if (fds[0].revents != 0) TakeSignals();
+  }
+
+  void TakeSignals() {
+    for (int signal = signals_.Next(); signal != 0; signal = signals_.Next()) {
+      if (signal == SIGCHLD) {
+        CollectEnded();
+        continue;
+      }
+      // The first stops every worker at its safe point; a second ends them
+      // at once, as it does a single run.
+      if (signal_ == 0) signal_ = signal;
+      for (WorkerSlot& slot : slots_) {
+        if (slot.running) slot.worker->Signal(signal);
+      }
+    }
+  }
+
+  void CollectEnded() {
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      int code = 0;
+      bool bySignal = false;
+      if (!slots_[i].running || !slots_[i].worker->Collect(code, bySignal)) continue;
+      slots_[i].running = false;
+      // What the worker wrote before it ended is all in the pipes now.
+      Drain(i, true);
+      Drain(i, false);
+      FleetPort& port = ports_[i];
+      // Only the signal passed on counts as an interruption; another one
+      // that ended a worker (a crash) is a failure.
+      const bool passedOn = bySignal && code - kExitSignalBase == signal_;
+      if (bySignal && !passedOn) port.note = "the worker was ended by signal " + std::to_string(code - kExitSignalBase);
+      port.Ended(bySignal && !passedOn ? kExitFailed : code, FleetPort::Clock::now());
+      screen_.Say(port, OutcomeName(port.outcome), ports_);
+    }
+  }
+
+  // Reads what the pipe holds now; closes it at its end.
+  void Drain(std::size_t index, bool progress) {
+    FleetWorker& worker = *slots_[index].worker;
+    const int fd = progress ? worker.ProgressFd() : worker.ErrorFd();
+    if (fd < 0) return;
+    LineAssembler& lines = progress ? slots_[index].progress : slots_[index].errors;
+    const auto sink = [&](std::string_view line) { progress ? OnProgress(index, line) : OnError(index, line); };
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n > 0) {
+        lines.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), sink);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN) return;
+      lines.Finish(sink);
+      progress ? worker.CloseProgress() : worker.CloseError();
+      return;
+    }
+  }
+
+  void OnError(std::size_t index, std::string_view line) {
+    ports_[index].lastWords.emplace_back(line);
+    screen_.Say(ports_[index], line, ports_);
+  }
+
+  void OnProgress(std::size_t index, std::string_view text) {
+    const std::optional<ProgressLine> line = ProgressLine::Parse(text);
+    if (!line) return;  // not the channel's format: nothing to learn from it
+    FleetPort& port = ports_[index];
+    const int percentBefore = port.percent;
+    port.Apply(*line);
+    if (screen_.Terminal()) {
+      screen_.Redraw(ports_);
+      return;
+    }
+    Narrate(port, *line, percentBefore);
+  }
+
+  // Piped: the event as a line of its own.
+  void Narrate(const FleetPort& port, const ProgressLine& line, int percentBefore) {
+    const std::string event = line.Event();
+    if (event == "phase") {
+      screen_.Say(port, "[" + line.Text("phase") + "]", ports_);
+    } else if (event == "identity") {
+      for (const char* key : {"instrument", "serial", "version", "offered"}) {
+        if (line.Has(key)) screen_.Say(port, std::string(key) + ": " + line.Text(key), ports_);
+      }
+    } else if (event == "progress" && port.percent / kFleetPercentStep > percentBefore / kFleetPercentStep) {
+      screen_.Say(port, "program " + std::to_string(port.percent) + "%", ports_);
+    } else if (event == "log") {
+      for (const std::string& part : SplitLogText(line.Text("text"))) screen_.Say(port, part, ports_);
+    }
+  }
+
+  const ConsoleOptions& options_;
+  std::string dir_;
+  FleetScreen& screen_;
+  FleetSignals signals_;
+  std::vector<FleetPort> ports_;
+  std::vector<WorkerSlot> slots_;
+  int signal_ = 0;
+};
+
+}  // namespace
+
+int FleetExitCode(const std::vector<FleetPort>& ports, int signal) {
+  if (signal != 0) return ExitCodeOfSignal(signal);
+  bool failed = false, found = false, left = false;
+  for (const FleetPort& port : ports) {
+    switch (port.outcome) {
+      case PortOutcome::Updated:
+      case PortOutcome::Current: found = true; break;
+      case PortOutcome::NotProgrammed: found = left = true; break;
+      case PortOutcome::Failed:
+      case PortOutcome::Interrupted:
+      case PortOutcome::Running: failed = true; break;
+      case PortOutcome::NotFound:
+      case PortOutcome::Skipped: break;
+    }
+  }
+  if (failed) return kExitFailed;
+  if (!found) return kExitNotFound;
+  return left ? kExitNotProgrammed : kExitSuccess;
+}
+
+int RunFleet(const ConsoleOptions& options, const updater::Installation& installation, std::ostream& out,
+             bool outIsTerminal) {
+  winsize size{};
+  const bool sized = outIsTerminal && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0;
+  FleetScreen screen(out, outIsTerminal, sized ? size.ws_col : 0);
+  FleetRun run(options, options.dir.empty() ? std::string() : installation.workDir, screen);
+  return run.Run();
+}
+
+}  // namespace console

@@ -1,0 +1,96 @@
+#include "ui/console/fleet_port.h"
+
+#include "ui/console/console_app.h"
+
+namespace console {
+namespace {
+
+// Enough for an abort text and the reason before it.
+constexpr std::size_t kLastWordsKept = 8;
+
+RunPhase PhaseOfName(const std::string& name, RunPhase otherwise) {
+  for (RunPhase phase : {RunPhase::Search, RunPhase::Identify, RunPhase::Program, RunPhase::Finish}) {
+    if (name == PhaseName(phase)) return phase;
+  }
+  return otherwise;
+}
+
+// A run that ended without programming: current when the instrument already
+// had what was on offer, otherwise left by decision.
+PortOutcome NotProgrammedOutcome(const FleetPort& port) {
+  const bool same = !port.versionNow.empty() && port.versionNow == port.offered;
+  return same ? PortOutcome::Current : PortOutcome::NotProgrammed;
+}
+
+}  // namespace
+
+const char* OutcomeName(PortOutcome outcome) {
+  switch (outcome) {
+    case PortOutcome::Running: return "running";
+    case PortOutcome::Updated: return "updated";
+    case PortOutcome::Current: return "current";
+    case PortOutcome::NotProgrammed: return "not programmed";
+    case PortOutcome::NotFound: return "not found";
+    case PortOutcome::Failed: return "failed";
+    case PortOutcome::Interrupted: return "interrupted";
+    case PortOutcome::Skipped: break;
+  }
+  return "skipped";
+}
+
+void FleetPort::Apply(const ProgressLine& line) {
+  const std::string event = line.Event();
+  if (event == "phase") {
+    phase = PhaseOfName(line.Text("phase"), phase);
+  } else if (event == "identity") {
+    if (line.Has("instrument")) instrument = line.Text("instrument");
+    if (line.Has("serial")) serial = line.Text("serial");
+    if (line.Has("offered")) offered = line.Text("offered");
+    if (line.Has("version")) {
+      versionNow = line.Text("version");
+      if (versionBefore.empty()) versionBefore = versionNow;
+    }
+  } else if (event == "progress") {
+    percent = static_cast<int>(line.Number("percent").value_or(percent));
+  } else if (event == "log") {
+    lastWords.push_back(line.Text("text"));
+    if (lastWords.size() > kLastWordsKept) lastWords.pop_front();
+  } else if (event == "clear") {
+    lastWords.clear();
+  }
+}
+
+void FleetPort::Ended(int exitCode, Clock::time_point when) {
+  ended = when;
+  if (exitCode > kExitSignalBase) {
+    outcome = PortOutcome::Interrupted;
+    return;
+  }
+  switch (exitCode) {
+    case kExitSuccess: outcome = PortOutcome::Updated; break;
+    case kExitNotProgrammed: outcome = NotProgrammedOutcome(*this); break;
+    case kExitNotFound: outcome = PortOutcome::NotFound; break;
+    default: outcome = PortOutcome::Failed; break;
+  }
+}
+
+std::string FleetPort::FailureText() const {
+  std::string text = note;
+  for (const std::string& line : lastWords) {
+    // A message's own line breaks, as the log area shows them.
+    for (std::size_t start = 0; start <= line.size();) {
+      std::size_t end = line.find_first_of("\r\n", start);
+      if (end == std::string::npos) end = line.size();
+      if (end > start) text += (text.empty() ? "" : "\n") + line.substr(start, end - start);
+      start = end + 1;
+    }
+  }
+  return text;
+}
+
+double FleetPort::Seconds(Clock::time_point now) const {
+  const Clock::time_point end = outcome == PortOutcome::Running ? now : ended;
+  return std::chrono::duration<double>(end - started).count();
+}
+
+}  // namespace console

@@ -1,0 +1,133 @@
+#include "ui/console/fleet_screen.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace console {
+namespace {
+
+std::string JoinKnown(std::initializer_list<std::string> parts) {
+  std::string line;
+  for (const std::string& part : parts) {
+    if (part.empty()) continue;
+    if (!line.empty()) line += "  ";
+    line += part;
+  }
+  return line;
+}
+
+std::string PhaseText(const FleetPort& port) {
+  if (port.outcome != PortOutcome::Running) return OutcomeName(port.outcome);
+  std::string text = PhaseName(port.phase);
+  if (port.phase == RunPhase::Program && port.percent >= 0) text += " " + std::to_string(port.percent) + "%";
+  return text;
+}
+
+std::string VersionChange(const FleetPort& port) {
+  if (port.versionBefore.empty()) return "";
+  if (port.outcome != PortOutcome::Updated) return port.versionBefore;
+  return port.versionBefore + " -> " + port.versionNow;
+}
+
+std::string SecondsText(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f s", seconds);
+  return text;
+}
+
+// Cuts a UTF-8 line to at most `bytes` bytes, never inside a character.
+void CutToWidth(std::string& line, std::size_t bytes) {
+  line.resize(bytes);
+  std::size_t keep = line.size();
+  while (keep > 0 && (static_cast<unsigned char>(line[keep - 1]) & 0xC0) == 0x80) --keep;
+  if (keep > 0 && static_cast<unsigned char>(line[keep - 1]) >= 0xC0) line.resize(keep - 1);
+}
+
+using Row = std::vector<std::string>;
+
+std::string Layout(const std::vector<Row>& rows, const std::vector<std::string>& notes) {
+  std::vector<std::size_t> widths;
+  for (const Row& row : rows) {
+    widths.resize(std::max(widths.size(), row.size()));
+    for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
+  }
+  std::string table;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    std::string line;
+    for (std::size_t i = 0; i < rows[r].size(); ++i) {
+      line += rows[r][i];
+      if (i + 1 < rows[r].size()) line += std::string(widths[i] - rows[r][i].size() + 2, ' ');
+    }
+    table += line + "\n";
+    if (r == 0 || notes[r - 1].empty()) continue;
+    std::size_t start = 0;
+    while (start < notes[r - 1].size()) {
+      const std::size_t end = std::min(notes[r - 1].find('\n', start), notes[r - 1].size());
+      table += "    " + notes[r - 1].substr(start, end - start) + "\n";
+      start = end + 1;
+    }
+  }
+  return table;
+}
+
+}  // namespace
+
+std::string StatusLine(const FleetPort& port) {
+  return JoinKnown({port.ComName(), port.Device(), port.instrument, port.serial, PhaseText(port)});
+}
+
+std::string PrefixedLine(const FleetPort& port, std::string_view text) {
+  return port.ComName() + "  " + std::string(text);
+}
+
+std::string SummaryTable(const std::vector<FleetPort>& ports, FleetPort::Clock::time_point now) {
+  std::vector<Row> rows{{"port", "device", "instrument", "serial", "version", "outcome", "time"}};
+  std::vector<std::string> notes;
+  for (const FleetPort& port : ports) {
+    const bool skipped = port.outcome == PortOutcome::Skipped;
+    rows.push_back({port.ComName(), port.Device(), port.instrument.empty() ? "-" : port.instrument,
+                    port.serial.empty() ? "-" : port.serial, VersionChange(port).empty() ? "-" : VersionChange(port),
+                    OutcomeName(port.outcome), skipped ? "-" : SecondsText(port.Seconds(now))});
+    const bool wentWell = port.outcome == PortOutcome::Updated || port.outcome == PortOutcome::Current ||
+                          port.outcome == PortOutcome::NotFound;
+    notes.push_back(wentWell ? std::string() : port.FailureText());
+  }
+  return Layout(rows, notes);
+}
+
+void FleetScreen::EraseBlock() {
+  if (blockLines_ == 0) return;
+  out_ << "\033[" << blockLines_ << "A\r\033[J";
+  blockLines_ = 0;
+}
+
+void FleetScreen::Redraw(const std::vector<FleetPort>& ports) {
+  if (!terminal_) return;
+  std::string block;
+  if (blockLines_ > 0) block = "\033[" + std::to_string(blockLines_) + "A\r";
+  for (const FleetPort& port : ports) {
+    std::string line = StatusLine(port);
+    if (columns_ > 1 && line.size() >= columns_) CutToWidth(line, columns_ - 1);
+    block += "\033[K" + line + "\n";
+  }
+  out_ << block << std::flush;
+  blockLines_ = ports.size();
+}
+
+void FleetScreen::Say(const FleetPort& port, std::string_view text, const std::vector<FleetPort>& ports) {
+  if (!terminal_) {
+    out_ << PrefixedLine(port, text) + "\n" << std::flush;
+    return;
+  }
+  EraseBlock();
+  out_ << PrefixedLine(port, text) << "\n";
+  Redraw(ports);
+}
+
+void FleetScreen::Summary(const std::vector<FleetPort>& ports) {
+  Redraw(ports);
+  blockLines_ = 0;  // the block stays above the table
+  out_ << "\n" << SummaryTable(ports, FleetPort::Clock::now()) << std::flush;
+}
+
+}  // namespace console

@@ -1,0 +1,78 @@
+#pragma once
+// ProgressView: the console's view with a machine-readable progress channel
+// beside it (`--progress-fd N`). Every call goes on to the view it wraps;
+// what a watcher of the run needs goes to descriptor N as one ProgressLine
+// per event:
+//   phase     "phase": search | identify | program | finish
+//   identity  any of "instrument", "serial", "version", "offered" once known
+//   progress  "percent" 0..100 while programming, when it changes
+//   log       "text": a line of the log area or a message box
+//   clear     the log area was emptied (what follows is the run's last word)
+//   end       "exit": the session's exit code
+// A reader that has gone away (EPIPE) silences the channel; the run goes on
+// to its end, since a stopped run could strand the instrument.
+#include <memory>
+#include <string>
+
+#include "run/update_view.h"
+#include "ui/console/progress_line.h"
+
+namespace console {
+
+enum class RunPhase { Search, Identify, Program, Finish };
+
+/// "search", "identify", "program", "finish".
+const char* PhaseName(RunPhase phase);
+
+class ProgressView final : public updater::UpdateView {
+ public:
+  /// A view that writes to `fd` (not owned) and forwards to `inner`.
+  ProgressView(updater::UpdateView& inner, int fd);
+
+  /// Null when `fd` is negative (no channel asked for). Ignores SIGPIPE for
+  /// the process, so a reader's end cannot kill a run.
+  static std::unique_ptr<ProgressView> Attach(int fd, updater::UpdateView& inner);
+
+  /// The "end" event with the session's exit code.
+  void End(int exitCode);
+
+  void AddLogLine(std::string_view text) override;
+  void ClearLog() override;
+  void SetIdentityField(updater::IdentityField field, std::string_view text) override;
+  void SetStatusPanel(int panel, std::string_view text) override;
+  void AppendStatusPanel(int panel, std::string_view text) override;
+  void RepaintStatusBar() override { inner_.RepaintStatusBar(); }
+  void SetProgress(int position) override;
+  int Progress() const override { return inner_.Progress(); }
+  void SetProgressMax(int maximum) override;
+  void ShowPanel(updater::Panel panel, bool visible) override { inner_.ShowPanel(panel, visible); }
+  void EnableOk(bool enabled) override { inner_.EnableOk(enabled); }
+  void EnableMenuItem(updater::MenuItem item, bool enabled) override { inner_.EnableMenuItem(item, enabled); }
+  void ShowMenuItem(updater::MenuItem item, bool visible) override { inner_.ShowMenuItem(item, visible); }
+  void CheckMenuItem(updater::MenuItem item, bool checked) override { inner_.CheckMenuItem(item, checked); }
+  void SetInfoLabel(std::string_view text, bool visible) override { inner_.SetInfoLabel(text, visible); }
+  void AddDownloadListItem(std::string_view name) override { inner_.AddDownloadListItem(name); }
+  updater::BoxAnswer MessageBox(std::string_view text, std::string_view caption, updater::BoxIcon icon,
+                                updater::BoxButtons buttons) override;
+  void SimpleMessage(std::string_view text) override;
+  void Beep() override { inner_.Beep(); }
+  void SetApplicationTitle(std::string_view text) override { inner_.SetApplicationTitle(text); }
+  void Translate(std::string_view dialogFile) override { inner_.Translate(dialogFile); }
+  bool OpenDocument(std::string_view path) override { return inner_.OpenDocument(path); }
+  void CloseWindow() override { inner_.CloseWindow(); }
+
+ private:
+  void Write(const ProgressLine& line);
+  void EnterPhase(RunPhase phase);
+  void ReportPercent();
+  void ReportLog(std::string_view text);
+
+  updater::UpdateView& inner_;
+  int fd_;
+  RunPhase phase_ = RunPhase::Search;
+  int progressMax_ = 0;
+  int percent_ = -1;
+  std::string offered_;
+};
+
+}  // namespace console

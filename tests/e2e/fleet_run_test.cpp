@@ -1,0 +1,193 @@
+// `--all` against several simulated instruments at once, through the program
+// itself: each instrument's flash is judged by an independent reader
+// (srec_cat), the summary by what it says about each port, and every failure
+// by a second run after what its text tells the user to do.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../updater/port_holder.h"
+#include "../updater/simulator_process.h"
+#include "../updater/temp_installation.h"
+#include "image_compare.h"
+#include "updater_process.h"
+
+namespace {
+
+using console::testing::AwaitInFile;
+using console::testing::UpdaterProcess;
+using updater::testing::Simulator;
+using updater::testing::TempInstallation;
+
+constexpr const char* kPreset = "msp430-classic";
+constexpr const char* kNewVersion = "\"firmware_version\": \"1.20\"";
+
+// One simulated classic instrument with its dump folder.
+struct SimulatedInstrument {
+  explicit SimulatedInstrument(const std::vector<std::string>& faults = {})
+      : sim(std::make_unique<Simulator>(dump.Path(), std::vector<std::string>{}, faults, kPreset)) {}
+  TempInstallation dump;
+  std::unique_ptr<Simulator> sim;
+};
+
+class FleetRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("srec_cat -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "srec_cat is not installed";
+    ASSERT_EQ(::setenv("UPDATER_TIME_SCALE", "20", 1), 0);
+    std::filesystem::copy(std::string(EXAMPLES_DIR) + "/" + kPreset, install_.Path(),
+                          std::filesystem::copy_options::recursive);
+  }
+
+  void AddInstruments(int count, const std::vector<std::string>& faults = {}) {
+    for (int i = 0; i < count; ++i) {
+      instruments_.push_back(std::make_unique<SimulatedInstrument>(faults));
+      ASSERT_FALSE(instruments_.back()->sim->Pty().empty());
+    }
+  }
+
+  std::string PortList(const std::vector<std::string>& extra = {}) const {
+    std::string list;
+    for (const auto& instrument : instruments_) list += (list.empty() ? "" : ",") + instrument->sim->Pty();
+    for (const std::string& port : extra) list += "," + port;
+    return list;
+  }
+
+  /// `--console --all <answer> --dir INSTALL --ports LIST --log OUT/run.log`.
+  std::unique_ptr<UpdaterProcess> StartFleet(const std::string& ports, const TempInstallation& out,
+                                             const char* answer = "--yes") const {
+    return std::make_unique<UpdaterProcess>(
+        std::vector<std::string>{"--console", "--all", answer, "--dir", install_.Path(), "--ports", ports, "--log",
+                                 out.Path() + "/run.log"},
+        out.Path() + "/out.txt");
+  }
+
+  // Empty when instrument `i` holds the sample's firmware and runs it.
+  std::string MemoryVerdict(std::size_t i) const {
+    const TempInstallation& dump = instruments_[i]->dump;
+    if (!AwaitInFile(dump.Path() + "/state.json", kNewVersion)) return "the new firmware does not run";
+    return console::testing::CompareWithImage(dump.Read("flash.bin"), install_.Path() + "/MC1.TXT", "-ti-txt",
+                                              dump.Path());
+  }
+
+  TempInstallation install_;
+  std::vector<std::unique_ptr<SimulatedInstrument>> instruments_;
+};
+
+// The summary's row of `com` ("COM2  ..."), empty when there is none.
+std::string SummaryRow(const std::string& out, const std::string& com) {
+  const std::size_t table = out.rfind("\nport ");
+  const std::size_t row = out.find("\n" + com + " ", table == std::string::npos ? 0 : table);
+  if (row == std::string::npos) return "";
+  return out.substr(row + 1, out.find('\n', row + 1) - row - 1);
+}
+
+TEST_F(FleetRun, UpdatesFourInstrumentsAtOnceWithALogEach) {
+  AddInstruments(4);
+  TempInstallation out;
+  const auto run = StartFleet(PortList(), out);
+  EXPECT_EQ(run->Wait(), 0) << run->Out();
+  const std::string text = run->Out();
+  for (std::size_t i = 0; i < instruments_.size(); ++i) {
+    const std::string com = "COM" + std::to_string(i + 1);
+    EXPECT_EQ(MemoryVerdict(i), "") << com;
+    EXPECT_NE(SummaryRow(text, com).find("-> 1.20  updated"), std::string::npos) << text;
+    EXPECT_NE(out.Read("run." + com + ".log").find("exit code 0"), std::string::npos) << com;
+  }
+}
+
+TEST_F(FleetRun, OneInstrumentFailingForGoodFailsTheFleetAndTheOthersAreUpdated) {
+  AddInstruments(3);
+  AddInstruments(1, {"silence:rx@3"});
+  TempInstallation out;
+  const auto run = StartFleet(PortList(), out);
+  EXPECT_EQ(run->Wait(), 1) << run->Out();
+  const std::string text = run->Out();
+  const std::string failedRow = SummaryRow(text, "COM4");
+  EXPECT_NE(failedRow.find("failed"), std::string::npos) << text;
+  // The family's failure text under the row tells the user what to do.
+  EXPECT_NE(text.find("\n    Switch the meter off and hold the PRG key", text.find(failedRow)), std::string::npos)
+      << text;
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(MemoryVerdict(i), "") << "COM" << i + 1;
+
+  // What the text says: off, and on with PRG held; then a new run updates it.
+  Simulator& failed = *instruments_[3]->sim;
+  ASSERT_TRUE(failed.Act("clear-faults") && failed.Act("power-cycle boot-key"));
+  TempInstallation again;
+  const auto second = StartFleet(failed.Pty(), again);
+  EXPECT_EQ(second->Wait(), 0) << second->Out();
+  EXPECT_EQ(MemoryVerdict(3), "");
+}
+
+TEST_F(FleetRun, SkipsAPortHeldByAnotherProgram) {
+  AddInstruments(1);
+  SimulatedInstrument other;
+  ASSERT_FALSE(other.sim->Pty().empty());
+  const updater::testing::PortHolder holder(other.sim->Pty());
+  ASSERT_TRUE(holder.Held());
+  TempInstallation out;
+  const auto run = StartFleet(PortList({other.sim->Pty()}), out);
+  EXPECT_EQ(run->Wait(), 0) << run->Out();
+  const std::string text = run->Out();
+  EXPECT_NE(text.find("COM2  skipped: held by port-holder (pid " + std::to_string(holder.Pid()) + ")"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(SummaryRow(text, "COM2").find("skipped"), std::string::npos) << text;
+  EXPECT_EQ(MemoryVerdict(0), "");
+}
+
+TEST_F(FleetRun, CtrlCStopsEveryWorkerSafelyAndTheNextRunUpdatesThem) {
+  AddInstruments(2);
+  TempInstallation out;
+  const auto run = StartFleet(PortList(), out);
+  for (const char* com : {"COM1", "COM2"}) {
+    ASSERT_TRUE(AwaitInFile(out.Path() + "/run." + com + ".log", "RX data block")) << run->Out();
+  }
+  run->Signal(SIGINT);
+  EXPECT_EQ(run->Wait(), 130) << run->Out();
+  const std::string text = run->Out();
+  for (const char* com : {"COM1", "COM2"}) {
+    EXPECT_NE(SummaryRow(text, com).find("interrupted"), std::string::npos) << text;
+    EXPECT_NE(out.Read(std::string("run.") + com + ".log").find("exit code 130"), std::string::npos) << com;
+  }
+  for (const auto& instrument : instruments_) {
+    EXPECT_TRUE(AwaitInFile(instrument->dump.Path() + "/state.json", "\"line_baud\": 9600,"));
+  }
+  TempInstallation again;
+  const auto second = StartFleet(PortList(), again);
+  EXPECT_EQ(second->Wait(), 0) << second->Out();
+  for (std::size_t i = 0; i < instruments_.size(); ++i) EXPECT_EQ(MemoryVerdict(i), "") << "COM" << i + 1;
+}
+
+// --no answers the question whether to program the same version again: an
+// instrument that is current stays as it is, and that ends the fleet well.
+TEST_F(FleetRun, WithNoUpdatesTheOutdatedAndLeavesTheCurrent) {
+  AddInstruments(2);
+  TempInstallation first, out;
+  ASSERT_EQ(StartFleet(instruments_[0]->sim->Pty(), first)->Wait(), 0);
+  const auto run = StartFleet(PortList(), out, "--no");
+  EXPECT_EQ(run->Wait(), 0) << run->Out();
+  const std::string text = run->Out();
+  const std::string current = SummaryRow(text, "COM1");
+  EXPECT_TRUE(current.find(" 1.20 ") != std::string::npos && current.find("->") == std::string::npos &&
+              current.find("current") != std::string::npos)
+      << text;
+  EXPECT_NE(SummaryRow(text, "COM2").find("1.10 -> 1.20  updated"), std::string::npos) << text;
+  for (std::size_t i = 0; i < instruments_.size(); ++i) EXPECT_EQ(MemoryVerdict(i), "") << "COM" << i + 1;
+}
+
+TEST_F(FleetRun, RefusesToStartWithoutAnAnswerForTheQuestions) {
+  AddInstruments(1);
+  TempInstallation out;
+  UpdaterProcess run({"--console", "--all", "--dir", install_.Path(), "--ports", PortList()},
+                     out.Path() + "/out.txt");
+  EXPECT_EQ(run.Wait(), 5);
+  EXPECT_NE(run.Out().find("--all needs --yes or --no"), std::string::npos) << run.Out();
+  EXPECT_EQ(instruments_[0]->dump.Read("state.json").find(kNewVersion), std::string::npos);
+}
+
+}  // namespace
