@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -39,8 +40,8 @@ class UpdaterProcess {
   static constexpr auto kPollStep = kAwaitStep;
   static constexpr int kPollSteps = kAwaitSteps;
 
-  /// instrument-updater --console --yes on one port, with its output and run
-  /// log in `dir`; `extra` options follow (a later --no overrides --yes).
+  /// instrument-updater --console on one port, with its output and run log in
+  /// `dir`; `extra` options follow, and --yes unless they hold --no.
   UpdaterProcess(const std::string& install, const std::string& port, const updater::testing::TempInstallation& dir,
                  const std::vector<std::string>& extra = {})
       : UpdaterProcess(ConsoleArgs(install, port, dir.Path() + "/run.log", extra), dir) {}
@@ -89,8 +90,9 @@ class UpdaterProcess {
  private:
   static std::vector<std::string> ConsoleArgs(const std::string& install, const std::string& port,
                                               const std::string& log, const std::vector<std::string>& extra) {
-    std::vector<std::string> args = {"--console", "--yes", "--dir", install, "--ports", port, "--log", log};
+    std::vector<std::string> args = {"--console", "--dir", install, "--ports", port, "--log", log};
     args.insert(args.end(), extra.begin(), extra.end());
+    if (std::find(extra.begin(), extra.end(), "--no") == extra.end()) args.push_back("--yes");
     return args;
   }
 

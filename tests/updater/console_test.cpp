@@ -201,7 +201,7 @@ TEST(ConsoleSession, MissingProgDeviceIniIsAConfigurationError) {
 
 // An empty or damaged ProgDevice.ini would make every instrument a wrong device.
 TEST(ConsoleSession, AProgDeviceIniWithoutADeviceBlockIsAConfigurationErrorThatNamesIt) {
-  for (const std::string content : {std::string(), std::string("\x93\x07garbage\r\nno=block\r\n")}) {
+  for (const std::string& content : {std::string(), std::string("\x93\x07garbage\r\nno=block\r\n")}) {
     SCOPED_TRACE(content);
     PtyPairs ptys(1);
     InstallationFixture installation("Language=1\r\nVersion=1.2\r\nBaud=\r\nCom=\r\n");
