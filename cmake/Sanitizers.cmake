@@ -20,4 +20,7 @@ endif()
 if(UPDATER_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
+  # The usual flags for fuzzing: line tables for the reports, and -O1, under
+  # which a finding's frames are the source's own.
+  add_compile_options(-O1 -g1)
 endif()

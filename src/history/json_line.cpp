@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 namespace history::json {
 namespace {
@@ -59,7 +60,7 @@ class JsonLineReader {
       std::string key;
       Value value;
       if (!ReadString(key) || !Expect(':') || !ReadValue(value, nested)) return false;
-      object.emplace_back(std::move(key), std::move(value));
+      object.push_back(Member{std::move(key), std::move(value)});
     } while (Take(','));
     return Expect('}');
   }

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace history::json {
@@ -17,15 +16,21 @@ namespace history::json {
 /// Latin-1), so the line is valid UTF-8 whatever the text held.
 void AppendString(std::string& out, std::string_view text);
 
-struct Value;
-/// Members in the order of the line.
-using Object = std::vector<std::pair<std::string, Value>>;
+struct Member;
+/// Members in the order of the line. (A struct, not a pair: a pair cannot be
+/// formed while the value it holds is still being declared.)
+using Object = std::vector<Member>;
 
 struct Value {
   enum class Kind { String, Number, Array };
   Kind kind = Kind::String;
   std::string text;           ///< the string's content, or the number as written
   std::vector<Object> items;  ///< the array's objects
+};
+
+struct Member {
+  std::string key;
+  Value value;
 };
 
 /// Reads one line. Nothing, with the reason in `error`, when it is not an
