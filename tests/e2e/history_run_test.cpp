@@ -21,6 +21,7 @@
 #include "history/history_file.h"
 #include "history/history_record.h"
 #include "history/sha256.h"
+#include "scoped_data_home.h"
 #include "updater_process.h"
 
 namespace {
@@ -43,15 +44,8 @@ class HistoryRun : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(::setenv("UPDATER_TIME_SCALE", "20", 1), 0);
-    const char* before = std::getenv("XDG_DATA_HOME");
-    savedDataHome_ = before ? std::optional<std::string>(before) : std::nullopt;
-    ASSERT_EQ(::setenv("XDG_DATA_HOME", dataHome_.Path().c_str(), 1), 0);
     std::filesystem::copy(std::string(EXAMPLES_DIR) + "/msp430-classic", install_.Path(),
                           std::filesystem::copy_options::recursive);
-  }
-  void TearDown() override {
-    if (savedDataHome_) ::setenv("XDG_DATA_HOME", savedDataHome_->c_str(), 1);
-    else ::unsetenv("XDG_DATA_HOME");
   }
 
   std::string HistoryPath() const { return dataHome_.Path() + "/instrument-updater/history.jsonl"; }
@@ -94,7 +88,7 @@ class HistoryRun : public ::testing::Test {
   }
 
   TempInstallation install_, dataHome_;
-  std::optional<std::string> savedDataHome_;
+  const ScopedDataHome historyInDataHome_{dataHome_.Path()};
   std::string lastOut_;
 };
 

@@ -30,6 +30,7 @@
 #include "updater/update_form.h"
 #include "updater/workflow/workflow.h"
 #include "fast_clock.h"
+#include "scoped_data_home.h"
 
 namespace ui_qt {
 namespace {
@@ -174,7 +175,7 @@ namespace {
 // same records oldest first as CSV.
 TEST_F(WindowUpdateTest, UpdateHistoryShowsTheRunNewestFirstAndExportsCsv) {
   const updater::testing::TempInstallation dataHome;
-  ::setenv("XDG_DATA_HOME", dataHome.Path().c_str(), 1);
+  const ScopedDataHome historyInDataHome(dataHome.Path());
   history::HistoryRecord older;
   older.time = "2024-01-02T03:04:05+01:00";
   older.serial = "older-serial";
@@ -198,7 +199,6 @@ TEST_F(WindowUpdateTest, UpdateHistoryShowsTheRunNewestFirstAndExportsCsv) {
     dialog.reject();
   });
   window_->findChild<QAction*>("UpdateHistory")->trigger();
-  ::unsetenv("XDG_DATA_HOME");
 
   EXPECT_EQ(title, "Update history");
   ASSERT_EQ(rows.size(), 2u);
