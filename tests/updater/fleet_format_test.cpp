@@ -142,6 +142,7 @@ TEST(FleetScreen, SummaryHasARowPerPortAndTheFailureTextUnderAFailedOne) {
   failedEvents.push_back(R"({"event":"clear"})");
   failedEvents.push_back(R"({"event":"log","text":"Programming was aborted.\rSwitch the meter off."})");
   FleetPort failed = PortWith(2, failedEvents);
+  failed.instrument = "Leitfähigkeit";  // columns line up by characters, not bytes
   failed.Ended(1, failed.started + std::chrono::seconds(12));
   FleetPort held = PortWith(3, {});
   held.outcome = PortOutcome::Skipped;
@@ -149,12 +150,12 @@ TEST(FleetScreen, SummaryHasARowPerPortAndTheFailureTextUnderAFailedOne) {
 
   const std::string table = SummaryTable({updated, failed, held}, FleetPort::Clock::now());
   EXPECT_EQ(table,
-            "port  device                                    instrument  serial    version       outcome  time\n"
-            "COM1  /dev/serial/by-id/usb-FTDI_A1-if00-port0  Meter C1    08150001  1.10 -> 1.20  updated  35 s\n"
-            "COM2  /dev/ttyUSB1                              Meter C1    08150001  1.10          failed   12 s\n"
+            "port  device                                    instrument     serial    version       outcome  time\n"
+            "COM1  /dev/serial/by-id/usb-FTDI_A1-if00-port0  Meter C1       08150001  1.10 -> 1.20  updated  35 s\n"
+            "COM2  /dev/ttyUSB1                              Leitfähigkeit  08150001  1.10          failed   12 s\n"
             "    Programming was aborted.\n"
             "    Switch the meter off.\n"
-            "COM3  /dev/ttyUSB2                              -           -         -             skipped  -\n"
+            "COM3  /dev/ttyUSB2                              -              -         -             skipped  -\n"
             "    held by minicom (pid 77)\n");
   EXPECT_EQ(PrefixedLine(failed, "[program]"), "COM2  [program]");
 }

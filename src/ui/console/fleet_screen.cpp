@@ -43,20 +43,27 @@ void CutToWidth(std::string& line, std::size_t bytes) {
   if (keep > 0 && static_cast<unsigned char>(line[keep - 1]) >= 0xC0) line.resize(keep - 1);
 }
 
+// Columns line up on a terminal by characters, not bytes: an umlaut is two
+// bytes of UTF-8.
+std::size_t ShownCharacters(const std::string& text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 using Row = std::vector<std::string>;
 
 std::string Layout(const std::vector<Row>& rows, const std::vector<std::string>& notes) {
   std::vector<std::size_t> widths;
   for (const Row& row : rows) {
     widths.resize(std::max(widths.size(), row.size()));
-    for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
+    for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], ShownCharacters(row[i]));
   }
   std::string table;
   for (std::size_t r = 0; r < rows.size(); ++r) {
     std::string line;
     for (std::size_t i = 0; i < rows[r].size(); ++i) {
       line += rows[r][i];
-      if (i + 1 < rows[r].size()) line += std::string(widths[i] - rows[r][i].size() + 2, ' ');
+      if (i + 1 < rows[r].size()) line += std::string(widths[i] - ShownCharacters(rows[r][i]) + 2, ' ');
     }
     table += line + "\n";
     if (r == 0 || notes[r - 1].empty()) continue;
