@@ -1,6 +1,7 @@
 #include "core/text_encoding.h"
 
 #include <cstdint>
+#include <cstdio>
 
 namespace core {
 namespace {
@@ -38,6 +39,12 @@ bool DecodeOne(std::string_view s, std::size_t& i, char32_t& cp) {
   if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
   i += extra + 1;
   return true;
+}
+
+void AppendJsonByteEscape(std::string& out, unsigned char byte) {
+  char escape[8];
+  std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+  out += escape;
 }
 
 bool IsValidUtf8(std::string_view s) {
@@ -94,6 +101,38 @@ std::string DecodeTextFile(std::string_view bytes) {
     }
   }
   return out;
+}
+
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
+  std::size_t next = at;
+  char32_t cp = 0;
+  return DecodeOne(text, next, cp) ? next - at : 0;
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  out.push_back('"');
+  for (std::size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    const std::size_t length = Utf8SequenceLength(text, at);
+    if (byte == '"' || byte == '\\') {
+      out.push_back('\\');
+      out.push_back(static_cast<char>(byte));
+    } else if (byte == '\n') {
+      out += "\\n";
+    } else if (byte == '\r') {
+      out += "\\r";
+    } else if (byte == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F || length == 0) {
+      AppendJsonByteEscape(out, byte);
+    } else {
+      out.append(text.substr(at, length));
+      at += length;
+      continue;
+    }
+    ++at;
+  }
+  out.push_back('"');
 }
 
 }  // namespace core

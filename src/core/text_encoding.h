@@ -1,6 +1,8 @@
 #pragma once
 // Conversions of the project's 8-bit Windows-1252 texts for the user interface
-// and for reading text files.
+// and for reading text files, and texts as JSON strings for the one-line JSON
+// formats the program writes (the update history, the progress channel).
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,15 @@ std::string Cp1252ToUtf8(std::string_view text);
 
 /// Appends the UTF-8 bytes of the code point `cp` to `out`.
 void AppendUtf8(std::string& out, char32_t cp);
+
+/// Length of the valid UTF-8 sequence at `text[at]` (1 to 4), or 0 when the
+/// bytes there are not one (overlong, surrogate, cut off, stray).
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t at);
+
+/// Appends `text` as a quoted JSON string: quote, backslash and control
+/// characters escaped; bytes that are not UTF-8 become \u00XX (taken as
+/// Latin-1), so the line is valid UTF-8, and one line, whatever the text held.
+void AppendJsonString(std::string& out, std::string_view text);
 
 /// Decodes the content of a configuration or dialog-text file to 8-bit text:
 /// a UTF-8 byte-order mark or valid UTF-8 is decoded as UTF-8 and each

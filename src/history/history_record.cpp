@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "core/text_encoding.h"
 #include "history/json_line.h"
 
 namespace history {
@@ -22,13 +23,13 @@ std::string RecordSecondsText(double seconds) {
 
 void AppendRecordKey(std::string& line, std::string_view key) {
   if (line.size() > 1) line.push_back(',');
-  json::AppendString(line, key);
+  core::AppendJsonString(line, key);
   line.push_back(':');
 }
 
 void AppendRecordText(std::string& line, std::string_view key, std::string_view value) {
   AppendRecordKey(line, key);
-  json::AppendString(line, value);
+  core::AppendJsonString(line, value);
 }
 
 void AppendRecordFiles(std::string& line, const std::vector<SentFile>& files) {

@@ -1,51 +1,12 @@
 #include "history/json_line.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <utility>
+
+#include "core/text_encoding.h"
 
 namespace history::json {
 namespace {
-
-// Length of the UTF-8 sequence at `text[at]`, or 0 when it is not a valid one.
-std::size_t JsonUtf8Length(std::string_view text, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  std::size_t length = 0;
-  std::uint32_t min = 0;
-  if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0) { length = 2; min = 0x80; }
-  else if ((lead & 0xF0) == 0xE0) { length = 3; min = 0x800; }
-  else if ((lead & 0xF8) == 0xF0) { length = 4; min = 0x10000; }
-  else return 0;
-  if (at + length > text.size()) return 0;
-  std::uint32_t code = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[at + i]);
-    if ((next & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (next & 0x3F);
-  }
-  const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-  return code < min || code > 0x10FFFF || surrogate ? 0 : length;
-}
-
-void AppendJsonByteEscape(std::string& out, unsigned char byte) {
-  char escape[8];
-  std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-  out += escape;
-}
-
-void AppendJsonUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
-}
 
 // A cursor over one line; every reader returns false at the first thing the
 // writer would not have produced, with the reason set.
@@ -154,7 +115,7 @@ class JsonLineReader {
       case 'u': {
         std::uint32_t code = 0;
         if (!ReadHex4(code)) return false;
-        AppendJsonUtf8(text, code);
+        core::AppendUtf8(text, static_cast<char32_t>(code));
         return true;
       }
       default:
@@ -178,7 +139,7 @@ class JsonLineReader {
         if (!ReadEscape(text)) return false;
         continue;
       }
-      const std::size_t length = JsonUtf8Length(line_, at_);
+      const std::size_t length = core::Utf8SequenceLength(line_, at_);
       if (length == 0) return Fail("not UTF-8");
       text.append(line_.substr(at_, length));
       at_ += length;
@@ -191,32 +152,6 @@ class JsonLineReader {
 };
 
 }  // namespace
-
-void AppendString(std::string& out, std::string_view text) {
-  out.push_back('"');
-  for (std::size_t at = 0; at < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    const std::size_t length = JsonUtf8Length(text, at);
-    if (byte == '"' || byte == '\\') {
-      out.push_back('\\');
-      out.push_back(static_cast<char>(byte));
-    } else if (byte == '\n') {
-      out += "\\n";
-    } else if (byte == '\r') {
-      out += "\\r";
-    } else if (byte == '\t') {
-      out += "\\t";
-    } else if (byte < 0x20 || byte == 0x7F || length == 0) {
-      AppendJsonByteEscape(out, byte);
-    } else {
-      out.append(text.substr(at, length));
-      at += length;
-      continue;
-    }
-    ++at;
-  }
-  out.push_back('"');
-}
 
 std::optional<Object> ParseObject(std::string_view line, std::string& error) {
   JsonLineReader reader(line);

@@ -11,11 +11,6 @@
 
 namespace history::json {
 
-/// Appends `text` as a quoted JSON string: quote, backslash and control
-/// characters escaped; bytes that are not UTF-8 become \u00XX (taken as
-/// Latin-1), so the line is valid UTF-8 whatever the text held.
-void AppendString(std::string& out, std::string_view text);
-
 struct Member;
 /// Members in the order of the line. (A struct, not a pair: a pair cannot be
 /// formed while the value it holds is still being declared.)

@@ -1,34 +1,11 @@
 #include "ui/console/progress_line.h"
 
-#include <cstdio>
 #include <limits>
 
 #include "core/text_encoding.h"
 
 namespace console {
 namespace {
-
-void AppendQuoted(std::string& out, std::string_view text) {
-  out += '"';
-  for (const char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-          out += escaped;
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-}
 
 // A cursor over one line of the progress channel.
 class ProgressJsonReader {
@@ -182,12 +159,12 @@ std::string ProgressLine::ToJson() const {
   std::string out = "{";
   for (const Field& field : fields_) {
     if (out.size() > 1) out += ',';
-    AppendQuoted(out, field.key);
+    core::AppendJsonString(out, field.key);
     out += ':';
     if (field.isNumber) {
       out += std::to_string(field.number);
     } else {
-      AppendQuoted(out, field.text);
+      core::AppendJsonString(out, field.text);
     }
   }
   return out + "}";
