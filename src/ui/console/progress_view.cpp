@@ -45,7 +45,7 @@ const char* PhaseName(RunPhase phase) {
   return "finish";
 }
 
-ProgressView::ProgressView(updater::UpdateView& inner, int fd) : inner_(inner), fd_(fd) {
+ProgressView::ProgressView(updater::UpdateView& inner, int fd) : ForwardingView(inner), fd_(fd) {
   Write(ProgressLine("phase").Set("phase", PhaseName(phase_)));
 }
 
@@ -85,17 +85,17 @@ void ProgressView::ReportLog(std::string_view text) {
 }
 
 void ProgressView::AddLogLine(std::string_view text) {
-  inner_.AddLogLine(text);
+  ForwardingView::AddLogLine(text);
   ReportLog(text);
 }
 
 void ProgressView::ClearLog() {
-  inner_.ClearLog();
+  ForwardingView::ClearLog();
   Write(ProgressLine("clear"));
 }
 
 void ProgressView::SetIdentityField(updater::IdentityField field, std::string_view text) {
-  inner_.SetIdentityField(field, text);
+  ForwardingView::SetIdentityField(field, text);
   const char* key = IdentityKey(field);
   if (key == nullptr || text.empty()) return;
   EnterPhase(RunPhase::Identify);
@@ -105,7 +105,7 @@ void ProgressView::SetIdentityField(updater::IdentityField field, std::string_vi
 }
 
 void ProgressView::SetStatusPanel(int panel, std::string_view text) {
-  inner_.SetStatusPanel(panel, text);
+  ForwardingView::SetStatusPanel(panel, text);
   if (panel == kFoundPortPanel && !text.empty()) EnterPhase(RunPhase::Identify);
   // Later the panel shows a second component's version while it is programmed.
   if (panel != kOfferedPanel || text.empty() || phase_ > RunPhase::Identify) return;
@@ -114,27 +114,27 @@ void ProgressView::SetStatusPanel(int panel, std::string_view text) {
 }
 
 void ProgressView::AppendStatusPanel(int panel, std::string_view text) {
-  inner_.AppendStatusPanel(panel, text);
+  ForwardingView::AppendStatusPanel(panel, text);
   if (panel != kOfferedPanel || text.empty() || phase_ > RunPhase::Identify) return;
   offered_ += text;  // the second component's version: "1.20 / 2.00"
   Write(ProgressLine("identity").Set("offered", core::Cp1252ToUtf8(offered_)));
 }
 
 void ProgressView::SetProgressMax(int maximum) {
-  inner_.SetProgressMax(maximum);
+  ForwardingView::SetProgressMax(maximum);
   progressMax_ = maximum;
   // Once the instrument is identified, a bar with a length is a transfer.
   if (phase_ == RunPhase::Identify) EnterPhase(RunPhase::Program);
 }
 
 void ProgressView::SetProgress(int position) {
-  inner_.SetProgress(position);
+  ForwardingView::SetProgress(position);
   ReportPercent();
 }
 
 void ProgressView::ReportPercent() {
   if (phase_ != RunPhase::Program || progressMax_ <= 0) return;
-  const int position = std::min(std::max(inner_.Progress(), 0), progressMax_);
+  const int position = std::min(std::max(Progress(), 0), progressMax_);
   const int percent = position * 100 / progressMax_;
   if (percent == percent_) return;
   percent_ = percent;
@@ -145,11 +145,11 @@ void ProgressView::ReportPercent() {
 updater::BoxAnswer ProgressView::MessageBox(std::string_view text, std::string_view caption, updater::BoxIcon icon,
                                             updater::BoxButtons buttons) {
   ReportLog(text);
-  return inner_.MessageBox(text, caption, icon, buttons);
+  return ForwardingView::MessageBox(text, caption, icon, buttons);
 }
 
 void ProgressView::SimpleMessage(std::string_view text) {
-  inner_.SimpleMessage(text);
+  ForwardingView::SimpleMessage(text);
   ReportLog(text);
 }
 

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "run/update_view.h"
+#include "run/forwarding_view.h"
 #include "ui/console/progress_line.h"
 
 namespace console {
@@ -24,7 +24,7 @@ enum class RunPhase { Search, Identify, Program, Finish };
 /// "search", "identify", "program", "finish".
 const char* PhaseName(RunPhase phase);
 
-class ProgressView final : public updater::UpdateView {
+class ProgressView final : public updater::ForwardingView {
  public:
   /// A view that writes to `fd` (not owned) and forwards to `inner`.
   ProgressView(updater::UpdateView& inner, int fd);
@@ -41,25 +41,11 @@ class ProgressView final : public updater::UpdateView {
   void SetIdentityField(updater::IdentityField field, std::string_view text) override;
   void SetStatusPanel(int panel, std::string_view text) override;
   void AppendStatusPanel(int panel, std::string_view text) override;
-  void RepaintStatusBar() override { inner_.RepaintStatusBar(); }
   void SetProgress(int position) override;
-  int Progress() const override { return inner_.Progress(); }
   void SetProgressMax(int maximum) override;
-  void ShowPanel(updater::Panel panel, bool visible) override { inner_.ShowPanel(panel, visible); }
-  void EnableOk(bool enabled) override { inner_.EnableOk(enabled); }
-  void EnableMenuItem(updater::MenuItem item, bool enabled) override { inner_.EnableMenuItem(item, enabled); }
-  void ShowMenuItem(updater::MenuItem item, bool visible) override { inner_.ShowMenuItem(item, visible); }
-  void CheckMenuItem(updater::MenuItem item, bool checked) override { inner_.CheckMenuItem(item, checked); }
-  void SetInfoLabel(std::string_view text, bool visible) override { inner_.SetInfoLabel(text, visible); }
-  void AddDownloadListItem(std::string_view name) override { inner_.AddDownloadListItem(name); }
   updater::BoxAnswer MessageBox(std::string_view text, std::string_view caption, updater::BoxIcon icon,
                                 updater::BoxButtons buttons) override;
   void SimpleMessage(std::string_view text) override;
-  void Beep() override { inner_.Beep(); }
-  void SetApplicationTitle(std::string_view text) override { inner_.SetApplicationTitle(text); }
-  void Translate(std::string_view dialogFile) override { inner_.Translate(dialogFile); }
-  bool OpenDocument(std::string_view path) override { return inner_.OpenDocument(path); }
-  void CloseWindow() override { inner_.CloseWindow(); }
 
  private:
   void Write(const ProgressLine& line);
@@ -67,7 +53,6 @@ class ProgressView final : public updater::UpdateView {
   void ReportPercent();
   void ReportLog(std::string_view text);
 
-  updater::UpdateView& inner_;
   int fd_;
   RunPhase phase_ = RunPhase::Search;
   int progressMax_ = 0;
