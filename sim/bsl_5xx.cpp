@@ -149,6 +149,8 @@ std::uint16_t Bsl5xx::LengthAfterAddress() const {
 
 void Bsl5xx::RxDataBlock(FaultKind fault) {
   if (Core().size() < 5) return SendMessage(Message::kUnknownCommand, fault);
+  // A cell that does not take the data: the write check after programming fails.
+  if (fault == FaultKind::kFlash) return SendMessage(Message::kWriteCheckFailed, FaultKind::kNone);
   const WriteResult result = memory_.Write(Address(), Core().subspan(4));
   host_.FlashBusy(ProgramMicros(memory_.Part(), Address(), Core().size() - 4));
   ++host_.State().counters.programs;
@@ -179,6 +181,8 @@ void Bsl5xx::RxPassword(FaultKind fault) {
 
 void Bsl5xx::EraseSegment(FaultKind fault) {
   if (Core().size() != 4) return SendMessage(Message::kUnknownCommand, fault);
+  // The flash controller gives the erase up and sets its fail bit.
+  if (fault == FaultKind::kFlash) return SendMessage(Message::kFlashFailBit, FaultKind::kNone);
   if (memory_.EraseSegment(Address())) {
     ++host_.State().counters.erases;
     host_.FlashBusy(memory_.Part().flash.segmentEraseMicros);

@@ -6,7 +6,8 @@
 // taken, or an error (0x51 header, 0x52 checksum, 0x53 empty, 0x54 too long,
 // 0x56 unknown baud rate); commands that return something follow with a
 // response frame (0x3A data, or 0x3B and a message byte: 0x00 done, 0x01
-// write check failed, 0x04 locked, 0x05 password error, 0x07 unknown command).
+// write check failed, 0x02 flash fail bit set, 0x04 locked, 0x05 password
+// error, 0x07 unknown command).
 // Everything except RX password, TX BSL version and TX buffer size needs the
 // password; a wrong password mass-erases the main flash, as the chip does.
 #include <cstdint>
@@ -32,6 +33,7 @@ class Bsl5xx final : public Protocol {
   enum class Message : std::uint8_t {
     kDone = 0x00,
     kWriteCheckFailed = 0x01,
+    kFlashFailBit = 0x02,
     kLocked = 0x04,
     kPasswordError = 0x05,
     kUnknownCommand = 0x07,

@@ -166,11 +166,12 @@ ClassicBsl::Outcome ClassicBsl::RxPassword(FaultKind) {
   return Outcome::kNak;
 }
 
-ClassicBsl::Outcome ClassicBsl::RxDataBlock(FaultKind) {
+ClassicBsl::Outcome ClassicBsl::RxDataBlock(FaultKind fault) {
   const std::uint32_t address = Address();
   const std::uint16_t count = LengthField();
   if (count + 4u != frame_[2] || address % 2 != 0) return Outcome::kNak;
   if (memory_.IsRam(address) && address < kFirstFreeRam) return Outcome::kNak;
+  if (fault == FaultKind::kFlash) return Outcome::kNak;
   patchArmed_ = false;
   const WriteResult result = memory_.Write(address, std::span(frame_).subspan(8, count));
   host_.FlashBusy(ProgramMicros(memory_.Part(), address, count));
@@ -197,8 +198,9 @@ ClassicBsl::Outcome ClassicBsl::TxDataBlock(FaultKind fault) {
   return Outcome::kAnswered;
 }
 
-ClassicBsl::Outcome ClassicBsl::EraseSegment(FaultKind) {
+ClassicBsl::Outcome ClassicBsl::EraseSegment(FaultKind fault) {
   if (frame_[7] != kEraseKey || (frame_[6] != 0x02 && frame_[6] != 0x04)) return Outcome::kNak;
+  if (fault == FaultKind::kFlash) return Outcome::kNak;
   const std::uint32_t address = Address();
   const FlashTiming& timing = memory_.Part().flash;
   if (frame_[6] == 0x04 && memory_.Part().main.Contains(address)) {

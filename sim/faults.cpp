@@ -11,7 +11,7 @@ struct KindName {
   FaultKind kind;
 };
 
-constexpr std::array<KindName, 10> kKinds{{
+constexpr std::array<KindName, 11> kKinds{{
     {"nak", FaultKind::kNak},
     {"noack", FaultKind::kNoAck},
     {"badsum", FaultKind::kBadSum},
@@ -22,6 +22,7 @@ constexpr std::array<KindName, 10> kKinds{{
     {"abort", FaultKind::kAbort},
     {"unplug", FaultKind::kUnplug},
     {"power", FaultKind::kPowerLost},
+    {"flash", FaultKind::kFlash},
 }};
 
 std::optional<FaultKind> KindFromName(std::string_view name) {

@@ -3,7 +3,7 @@
 //
 // A fault is written KIND:TARGET[@N][+]:
 //   KIND    nak | noack | badsum | corrupt | garbage | silence | refuse | abort
-//           | unplug | power
+//           | unplug | power | flash
 //   TARGET  a boot-loader command (sync, password, version, baud, erase,
 //           mass-erase, offset, rx, tx, loadpc), a WinCE data frame (frame)
 //           or a text command number (2001, or written as A.2001)
@@ -33,6 +33,11 @@ enum class FaultKind : std::uint8_t {
   kAbort,    ///< the instrument gives up with reply 2 (Basic-Loader)
   kUnplug,   ///< the port itself goes away (a USB adapter pulled): silence, and the line is closed
   kPowerLost,  ///< the power fails before the command is carried out; the instrument starts again when it returns
+  /// MSP430 boot loaders (rx, erase): the frame is taken, but the flash does
+  /// not carry the write or erase out; the 5xx loader answers with its flash
+  /// message (0x01 write check failed, 0x02 flash fail bit), the classic one
+  /// with 0xA0
+  kFlash,
 };
 
 struct FaultSpec {

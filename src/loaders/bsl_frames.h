@@ -6,9 +6,11 @@
 // everything before it. Replies: 0x90 acknowledges, 0xA0 and 0x70 refuse.
 //
 // 5xx/6xx: 80 NL NH core CKL CKH, with the CRC-16-CCITT (0x1021, start 0xFFFF,
-// no reflection, no final XOR) over the core command. Replies: 0x00
-// acknowledges; a byte with bit 0x10 or 0x40 set is an error; a response frame
-// carries 0x3A and data, or 0x3B and a message byte.
+// no reflection, no final XOR) over the core command. Every frame is answered
+// with one byte: 0x00 acknowledges, 0x51 to 0x56 report an error of the frame
+// (header, checksum, size zero, size too big, unknown error, unknown baud
+// rate); a response frame follows where the command has one: 0x3A and data,
+// or 0x3B and a message byte.
 //
 // Builders write into a caller's buffer of at least the stated size and return
 // the frame length. Pure functions; any thread.
@@ -31,6 +33,7 @@ enum Command : std::uint8_t {
   RxDataBlock = 0x12,
   TxDataBlock = 0x14,
   EraseSegment = 0x16,
+  EraseAll = 0x18,  ///< mass erase; taken without the password
   LoadPc = 0x1A,
   TxBslVersion = 0x1E,
   ChangeBaud = 0x20,
@@ -64,8 +67,23 @@ enum Command : std::uint8_t {
   ChangeBaud = 0x52,
 };
 
-/// True for a single reply byte that reports an error.
-inline bool IsErrorByte(std::uint8_t b) { return (b & 0x50) != 0; }
+/// True for a single reply byte that reports an error of the frame: exactly
+/// the values the boot loader defines, so that other bytes (noise, a
+/// firmware's start-up output) are never taken for its answers.
+inline bool IsErrorByte(std::uint8_t b) { return b >= 0x51 && b <= 0x56; }
+
+/// Messages of the 0x3B response.
+enum Message : std::uint8_t {
+  kDone = 0x00,
+  kWriteCheckFailed = 0x01,
+  kFlashFailBit = 0x02,
+  kVoltageChange = 0x03,
+  kPasswordError = 0x05,
+};
+/// True for the messages of a write or erase the flash did not carry out.
+inline bool IsFlashFailure(std::uint8_t message) {
+  return message == kWriteCheckFailed || message == kFlashFailBit || message == kVoltageChange;
+}
 
 std::uint16_t Crc16Ccitt(std::span<const std::uint8_t> bytes);
 /// Builds 80 NL NH core CKL CKH around the core command `core` (at most 259

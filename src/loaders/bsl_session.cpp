@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "loaders/loader_texts.h"
+#include "loaders/program_order.h"
 #include "run/event_codes.h"
 
 namespace loaders {
@@ -18,6 +19,15 @@ int Component(int index) { return std::clamp(index, 0, 2); }
 
 const char* BslSession::QueryCommand(int componentIndex) { return kQuery[Component(componentIndex)]; }
 const char* BslSession::EnterCommand(int componentIndex) { return kEnter[Component(componentIndex)]; }
+
+std::vector<std::uint32_t> BslSession::VersionAddresses() const {
+  const updater::DeviceRecord& record = Record();
+  std::vector<std::uint32_t> addresses;
+  for (const auto* marker : {&record.SWKenn1, &record.SWKenn2, &record.SWKenn3}) {
+    if (const auto address = MarkedVersionAddress(marker->view())) addresses.push_back(*address);
+  }
+  return addresses;
+}
 
 void BslSession::OnWatchdog() {
   if (bslMode) {

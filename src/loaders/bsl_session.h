@@ -9,6 +9,7 @@
 // Main thread only.
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "core/fixed_text.h"
 #include "loaders/loader_session.h"
@@ -42,6 +43,9 @@ class BslSession final : public LoaderSession, private SessionEvents {
   bool bslMode = false;
 
   static const char* QueryCommand(int componentIndex);
+  /// Where the installation's markers find version texts in TI-TXT files
+  /// (the markers that are address lines).
+  std::vector<std::uint32_t> VersionAddresses() const;
   static const char* EnterCommand(int componentIndex);
 
   /// The run after the image was read: the 15000 ms watchdog of the text

@@ -16,6 +16,7 @@
 #include "loaders/bsl54xx430.h"
 #include "loaders/loader_texts.h"
 #include "loaders/session_texts.h"
+#include "sim/firmware_check.h"
 #include "sim/image_builder.h"
 #include "sim/presets.h"
 #include "recording_port.h"
@@ -44,7 +45,11 @@ struct UpdateRun {
   const char* file = "FW.TXT";
   int expectResult = 0;  // 0: success
   std::vector<std::uint32_t> erases = {};  // erased segments in order, when given
-  int passwords = 0;  // 5xx password frames sent, when given
+  int passwords = 0;  // password frames sent, when given
+  int massErases = 0;  // classic mass-erase frames sent
+  // A failed data phase: the instrument must neither start the half-written
+  // image nor hold the new version text.
+  bool halfWritten = false;
   std::int32_t startCmdIndex = 0;
   int unplugAtWrite = 0;  // the adapter is unplugged at this binary write of the loader
   // The instrument's answer to the entry command was read as a reply line
@@ -132,6 +137,11 @@ TEST_P(Msp430EndToEnd, ProgramsTheInstrument) {
   updater.record.SetDirectBootLoaderStart(run.flagA);
   updater.record.FlashErase2 = run.flashErase;
   updater.record.ProzTyp = run.five ? 0x5438 : 0;
+  // The installation's marker: the address line of the version text.
+  char marker[16];
+  std::snprintf(marker, sizeof marker, "@%04X\r\n",
+                static_cast<unsigned>((run.component == 1 ? *config.sensor : config.main).firmware.versionAddress));
+  updater.record.SWKenn2.Assign(marker);
 
   updater.startCmdIndex = run.startCmdIndex;
   test::RecordingPort recorder(updater.Link(), run.five);
@@ -151,6 +161,7 @@ TEST_P(Msp430EndToEnd, ProgramsTheInstrument) {
   if (run.passwords != 0) {
     EXPECT_EQ(recorder.passwords, run.passwords);
   }
+  EXPECT_EQ(recorder.massErases, run.massErases);
   if (run.unplugAtWrite != 0) {
     // The run ends at once, well within one watchdog period, and says why.
     EXPECT_EQ(result, 0);
@@ -170,10 +181,17 @@ TEST_P(Msp430EndToEnd, ProgramsTheInstrument) {
     EXPECT_EQ(updater.view.boxes.back(), StepErrorText(run.expectResult, 1));
     instrument.Stop();
     EXPECT_EQ(instrument.Instrument().Status().loadPc, -1) << "the instrument was started";
+    if (run.halfWritten) {
+      const sim::FlashModel& flash = instrument.Instrument().Memory(run.component);
+      const std::uint32_t versionAt = (run.component == 1 ? *config.sensor : config.main).firmware.versionAddress;
+      EXPECT_NE(sim::ReadFirmwareVersion(flash, versionAt).value_or(""), "9.87") << "the new version is in the flash";
+      EXPECT_EQ(flash.ReadWord(0xFFFE), 0xFFFF) << "a reset vector leads into the half-written image";
+    }
     return;
   }
   EXPECT_EQ(result, 1);
   EXPECT_EQ(resultCode, 0);
+  EXPECT_EQ(recorder.writesAfterLoadPc, 0) << "boot-loader frames went to the started firmware";
   EXPECT_EQ(recorder.bootLoaderLines, 1) << "the boot loader was started more than once";
   EXPECT_TRUE(updater.view.boxes.empty()) << updater.view.boxes.front();
   EXPECT_EQ(updater.view.title, "Update");  // the report is reset at the end
@@ -192,12 +210,12 @@ TEST_P(Msp430EndToEnd, ProgramsTheInstrument) {
 }
 
 const UpdateRun kRuns[] = {
-    {.name = "Classic160WithBaudChange", .preset = "msp430-classic", .erases = Down(0xFC00, 0x4000, {0x1080, 0xFFFF})},
+    {.name = "Classic160WithBaudChange", .preset = "msp430-classic", .erases = Join({0xFFFF}, Down(0xFC00, 0x4000, {0x1080}))},
     {.name = "Classic140LeavesLineAt8N2", .preset = "msp430-classic", .settings = {"part=f449"}, .startCmdIndex = 2},
     {.name = "Classic110WithPatch", .preset = "msp430-classic", .settings = {"part=f149"}},
     {.name = "ClassicAbove64K", .preset = "msp430-classic", .settings = {"part=f2618"},
      .extra = {{0x10000, std::vector<std::uint8_t>(0x300, 0x5A)}}, .flashErase = 0x10400,
-     .erases = Down(0x10400, 0x10000, Down(0xFC00, 0x4000, {0x1080, 0xFFFF}))},
+     .erases = Join({0xFFFF}, Down(0x10400, 0x10000, Down(0xFC00, 0x4000, {0x1080})))},
     {.name = "ClassicSecondComponent", .preset = "msp430-classic", .settings = {"sensor=f449"}, .component = 1},
     {.name = "ClassicBootLoaderActive", .preset = "msp430-classic", .settings = {"running=bootloader", "entry=0x0C04"},
      .flagA = true, .queryFirst = false},
@@ -210,49 +228,82 @@ const UpdateRun kRuns[] = {
     {.name = "ClassicNakAfterEarlyEntryAnswer", .preset = "msp430-classic", .faults = {"nak:rx@2"},
      .entryAnswerEarly = true},
     {.name = "ClassicNakAfterRepeatedSync", .preset = "msp430-classic", .faults = {"noack:sync@1", "nak:rx@2"}},
-    // The 96th erase is the information segment at 0x1080: refused, it is left
+    // The 97th erase is the information segment at 0x1080: refused, it is left
     // out and programming begins, where the old version text there refuses
     // the new one.
-    {.name = "ClassicInfoEraseRefused", .preset = "msp430-classic", .faults = {"nak:erase@96"}, .expectResult = 8,
-     .erases = Down(0xFC00, 0x4000, {0x1080})},
+    {.name = "ClassicInfoEraseRefused", .preset = "msp430-classic", .faults = {"nak:erase@97"}, .expectResult = 8,
+     .erases = Join({0xFFFF}, Down(0xFC00, 0x4000, {0x1080}))},
     // Block 1 off a segment boundary: its segment is erased all the same.
     {.name = "ClassicBlock1Unaligned", .preset = "msp430-classic", .settings = {"code_address=0x4100"},
-     .erases = Down(0xFC00, 0x4200, {0x4100, 0x1080, 0xFFFF})},
-    {.name = "ClassicBlockRefusedFourTimes", .preset = "msp430-classic", .faults = {"nak:rx@1+"}, .expectResult = 8},
+     .erases = Join({0xFFFF}, Down(0xFC00, 0x4200, {0x4100, 0x1080}))},
+    {.name = "ClassicBlockRefusedFourTimes", .preset = "msp430-classic", .faults = {"nak:rx@1+"}, .expectResult = 8,
+     .halfWritten = true},
+    {.name = "ClassicSilentInDataPhase", .preset = "msp430-classic", .faults = {"silence:rx@5"}, .expectResult = 1,
+     .halfWritten = true},
+    // The acknowledgement of load PC is lost: the image was verified, the
+    // firmware starts, and nothing follows in boot-loader frames.
+    {.name = "ClassicLoadPcAnswerLost", .preset = "msp430-classic", .faults = {"noack:loadpc@1"}},
+    // Waiting in its boot loader with an intact firmware whose reset vector
+    // none of the guesses knows: mass erase, then the erased table.
+    {.name = "ClassicVectorsMoved", .preset = "msp430-classic", .settings = {"running=bootloader", "entry=0x4100"},
+     .flagA = true, .queryFirst = false, .massErases = 1},
+    // A 2.x boot loader erases its flash itself after the first wrong guess.
+    {.name = "ClassicF2618VectorsMoved", .preset = "msp430-classic",
+     .settings = {"part=f2618", "running=bootloader", "entry=0x4100"}, .flagA = true, .queryFirst = false},
     {.name = "ClassicCorruptReadBack", .preset = "msp430-classic", .faults = {"corrupt:tx@2"}, .expectResult = 9},
     {.name = "ClassicSilentInTextPhase", .preset = "msp430-classic", .faults = {"silence:1000"}, .expectResult = 16},
     {.name = "ClassicNoBootLoader", .preset = "msp430-classic", .faults = {"refuse:5588"}, .queryFirst = false,
      .expectResult = 17},
-    {.name = "FiveWithQuery", .preset = "msp430-5xx", .five = true, .erases = Down(0xFC00, 0x5C00, {0xFFFF})},
+    {.name = "FiveWithQuery", .preset = "msp430-5xx", .five = true, .erases = Join({0xFFFF}, Down(0xFC00, 0x5C00))},
     {.name = "FiveEarlyEntryAnswer", .preset = "msp430-5xx", .five = true, .entryAnswerEarly = true},
     {.name = "FiveSkipsVectorSegment", .preset = "msp430-5xx", .five = true, .flashErase = 0x10000,
-     .erases = Down(0x10000, 0x10000, Down(0xFC00, 0x5C00, {0xFFFF}))},
+     .erases = Join({0xFFFF}, Down(0x10000, 0x10000, Down(0xFC00, 0x5C00)))},
     // Information memory as block 0: the boot loader's area is never erased.
     {.name = "FiveInfoMemoryFirst", .preset = "msp430-5xx", .five = true,
      .extra = {{0x1800, std::vector<std::uint8_t>(16, 0x42)}}, .extraFirst = true,
-     .erases = Down(0xFC00, 0x5C00, {0xFFFF})},
+     .erases = Join({0xFFFF}, Down(0xFC00, 0x5C00))},
     // Block 0 above block 1: its segment is erased once more, then programming starts.
     {.name = "FiveBlock0AboveBlock1", .preset = "msp430-5xx", .five = true,
      .extra = {{0x8000, std::vector<std::uint8_t>(32, 0x24)}}, .extraFirst = true,
-     .erases = Down(0xFC00, 0x5C00, {0x8000, 0xFFFF})},
+     .erases = Join({0xFFFF}, Down(0xFC00, 0x5C00, {0x8000}))},
     {.name = "FiveLab", .preset = "lab", .five = true, .flagA = true, .syncFirst = false, .queryFirst = false,
      .file = "LABXXX.TXT"},
     {.name = "FiveBadChecksumRecovered", .preset = "msp430-5xx", .faults = {"badsum:tx@2"}, .five = true},
     // Retries spent while the boot loader answers: the data phase runs again
     // from the password (no wrong one: the vector table the failed phase
     // left is known), erase included, and success needs the read-back.
-    {.name = "FiveGarbageRepeatsTheDataPhase", .preset = "msp430-5xx", .faults = {"garbage:rx@5"}, .five = true,
-     .erases = Down(0xFC00, 0x5C00, Down(0xFC00, 0x5C00, {0xFFFF})), .passwords = 2},
+    {.name = "FiveRefusalsRepeatTheDataPhase", .preset = "msp430-5xx", .faults = {"nak:rx@5", "nak:rx@6", "nak:rx@7"},
+     .five = true, .erases = Join(Join({0xFFFF}, Down(0xFC00, 0x5C00)), Join({0xFFFF}, Down(0xFC00, 0x5C00))),
+     .passwords = 2},
+    // Line noise is no answer of the boot loader: the block goes out again
+    // after the time-out, and the data phase goes on.
+    {.name = "FiveGarbageIsNoAnswer", .preset = "msp430-5xx", .faults = {"garbage:rx@5"}, .five = true,
+     .erases = Join({0xFFFF}, Down(0xFC00, 0x5C00)), .passwords = 1},
     {.name = "FiveWrongReadBackRepeatsTheDataPhase", .preset = "msp430-5xx", .faults = {"corrupt:tx@2"}, .five = true,
-     .erases = Down(0xFC00, 0x5C00, Join({0xFFFF}, Down(0xFC00, 0x5C00, {0xFFFF}))), .passwords = 2},
+     .erases = Join(Join({0xFFFF}, Down(0xFC00, 0x5C00)), Join({0xFFFF}, Down(0xFC00, 0x5C00))), .passwords = 2},
     {.name = "FiveRefusedInEveryRepeat", .preset = "msp430-5xx", .faults = {"nak:rx@3+"}, .five = true,
-     .expectResult = 8, .erases = Down(0xFC00, 0x5C00, Down(0xFC00, 0x5C00, Down(0xFC00, 0x5C00))), .passwords = 3},
+     .expectResult = 8,
+     .erases = Join(Join({0xFFFF}, Down(0xFC00, 0x5C00)),
+                    Join(Join({0xFFFF}, Down(0xFC00, 0x5C00)), Join({0xFFFF}, Down(0xFC00, 0x5C00)))),
+     .passwords = 3, .halfWritten = true},
     // Retries spent by silence: no repeat, not even its password.
     {.name = "FiveSilentIsNotRepeated", .preset = "msp430-5xx", .faults = {"silence:rx@5"}, .five = true,
-     .expectResult = 8, .erases = Down(0xFC00, 0x5C00), .passwords = 1},
+     .expectResult = 8, .erases = Join({0xFFFF}, Down(0xFC00, 0x5C00)), .passwords = 1, .halfWritten = true},
     // Silent from the repeat's password on: the run ends there.
-    {.name = "FiveSilentAtTheRepeat", .preset = "msp430-5xx", .faults = {"garbage:rx@5", "silence:password@2"},
-     .five = true, .expectResult = 4, .erases = Down(0xFC00, 0x5C00), .passwords = 2},
+    {.name = "FiveSilentAtTheRepeat", .preset = "msp430-5xx",
+     .faults = {"nak:rx@5", "nak:rx@6", "nak:rx@7", "silence:password@2"},
+     .five = true, .expectResult = 4, .erases = Join({0xFFFF}, Down(0xFC00, 0x5C00)), .passwords = 2},
+    // The flash does not take a block, or an erase: the data phase runs
+    // again from the erase, and no further password goes out (another one
+    // would make the boot loader mass-erase).
+    {.name = "FiveFlashWriteFailure", .preset = "msp430-5xx", .faults = {"flash:rx@5"}, .five = true,
+     .erases = Join(Join({0xFFFF}, Down(0xFC00, 0x5C00)), Join({0xFFFF}, Down(0xFC00, 0x5C00))), .passwords = 1},
+    {.name = "FiveFlashEraseFailure", .preset = "msp430-5xx", .faults = {"flash:erase@10"}, .five = true,
+     .passwords = 1},
+    // Started in its boot loader, where further passwords are at hand to guess.
+    {.name = "FiveLabFlashWriteFailure", .preset = "lab", .faults = {"flash:rx@5"}, .five = true, .flagA = true,
+     .syncFirst = false, .queryFirst = false, .file = "LABXXX.TXT", .passwords = 1},
+    {.name = "FiveLoadPcAnswerLost", .preset = "msp430-5xx", .faults = {"noack:loadpc@1"}, .five = true},
     // The USB adapter is pulled out in the middle of the data phase.
     {.name = "ClassicAdapterUnplugged", .preset = "msp430-classic", .unplugAtWrite = 40},
     {.name = "FiveAdapterUnplugged", .preset = "msp430-5xx", .five = true, .unplugAtWrite = 40},

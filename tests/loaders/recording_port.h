@@ -21,7 +21,9 @@ class RecordingPort final : public LoaderPort {
   using Clock = std::chrono::steady_clock;
 
   std::vector<std::uint32_t> erases;
-  int passwords = 0;  ///< 5xx password frames sent
+  int passwords = 0;  ///< password frames sent
+  int massErases = 0;  ///< classic mass-erase frames sent
+  int writesAfterLoadPc = 0;  ///< binary writes after the last load PC
   int bootLoaderLines = 0;  ///< times the line was set to the boot loader's 9600 8E1
   std::function<void()> firstBinaryWrite;  ///< told when the loader's first binary write goes out
   // The boot-loader phase: from the first binary write (of at least
@@ -83,12 +85,17 @@ class RecordingPort final : public LoaderPort {
   }
 
   void Note(const std::uint8_t* f, int length) {
+    ++writesAfterLoadPc;
     if (five_) {
       if (length >= 7 && f[3] == 0x12) erases.push_back(f[4] | f[5] << 8 | f[6] << 16);
       if (length >= 4 && f[3] == 0x11) ++passwords;
+      if (length >= 4 && f[3] == 0x17) writesAfterLoadPc = 0;
       return;
     }
     if (length < 8) return;
+    if (f[1] == 0x10) ++passwords;
+    if (f[1] == 0x18) ++massErases;
+    if (f[1] == 0x1A) writesAfterLoadPc = 0;
     if (f[1] == 0x21) offset_ = f[6];
     if (f[1] == 0x16) erases.push_back((f[4] | f[5] << 8) + offset_ * 0x10000u);
   }

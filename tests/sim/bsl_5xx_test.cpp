@@ -106,6 +106,36 @@ TEST(Bsl5xxFaults, NakBadSumAndCorruptReadBack) {
   EXPECT_NE(corrupt, bench.Exchange(version));
 }
 
+// The flash gives a write or an erase up: the frame is acknowledged, the
+// core message tells which, and the memory is as it was.
+TEST(Bsl5xxFaults, FlashFaultsAnswerWithTheFlashMessages) {
+  FaultPlan faults;
+  faults.Add(*ParseFault("flash:erase"));
+  faults.Add(*ParseFault("flash:rx"));
+  Bench bench(Bench::Preset("msp430-5xx", {"running=bootloader"}), std::move(faults));
+  Bytes unlock{0x11};
+  unlock.insert(unlock.end(), 28, 0xFF);
+  unlock.insert(unlock.end(), {0x10, 0x5C, 0x10, 0x5C});
+  const auto message = [](std::uint8_t m) {
+    Bytes out{kAck};
+    const Bytes frame = Frame5xx({0x3B, m});
+    out.insert(out.end(), frame.begin(), frame.end());
+    return out;
+  };
+  ASSERT_EQ(bench.Exchange(Frame5xx(unlock)), message(0x00));
+  const FlashModel& flash = bench.Device().Memory(0);
+  const std::uint16_t code = flash.ReadWord(0x5C10);
+  ASSERT_NE(code, 0xFFFF);
+  EXPECT_EQ(bench.Exchange(Frame5xx({0x12, 0x10, 0x5C, 0x00})), message(0x02));
+  EXPECT_EQ(flash.ReadWord(0x5C10), code);
+  EXPECT_EQ(bench.Exchange(Frame5xx({0x12, 0x10, 0x5C, 0x00})), message(0x00));
+  EXPECT_EQ(flash.ReadWord(0x5C10), 0xFFFF);
+  EXPECT_EQ(bench.Exchange(Frame5xx({0x10, 0x10, 0x5C, 0x00, 0x34, 0x12})), message(0x01));
+  EXPECT_EQ(flash.ReadWord(0x5C10), 0xFFFF);
+  EXPECT_EQ(bench.Exchange(Frame5xx({0x10, 0x10, 0x5C, 0x00, 0x34, 0x12})), message(0x00));
+  EXPECT_EQ(flash.ReadWord(0x5C10), 0x1234);
+}
+
 TEST(LabPreset, WaitsInItsBootLoaderAndAnswersTextWithQ) {
   Bench bench(Bench::Preset("lab"));
   EXPECT_FALSE(bench.Device().Status().firmwareRunning);

@@ -223,6 +223,24 @@ TEST(ClassicBslFault, CorruptReadBackKeepsAValidChecksumAndBadSumBreaksIt) {
   EXPECT_EQ(bench.ClassicCommand(ClassicFrame(0x14, 0x4000, 4)), ReadFrame(truth, false));
 }
 
+TEST(ClassicBslFault, FlashFaultRefusesAndLeavesTheFlash) {
+  FaultPlan faults;
+  faults.Add(*ParseFault("flash:erase"));
+  faults.Add(*ParseFault("flash:rx"));
+  Bench bench(Bench::Preset("msp430-classic", {"running=bootloader"}), std::move(faults));
+  ASSERT_EQ(bench.ClassicCommand(ClassicFrame(0x10, 0, 0, Password(0x4000))), Bytes{kAck});
+  const FlashModel& flash = bench.Device().Memory(0);
+  const std::uint16_t code = flash.ReadWord(0x4000);
+  ASSERT_NE(code, 0xFFFF);
+  EXPECT_EQ(bench.ClassicCommand(ClassicFrame(0x16, 0x4000, 0xA502)), Bytes{kNak});
+  EXPECT_EQ(flash.ReadWord(0x4000), code);
+  EXPECT_EQ(bench.ClassicCommand(ClassicFrame(0x16, 0x4000, 0xA502)), Bytes{kAck});
+  EXPECT_EQ(bench.ClassicCommand(ClassicFrame(0x12, 0x4000, 2, {0x34, 0x12})), Bytes{kNak});
+  EXPECT_EQ(flash.ReadWord(0x4000), 0xFFFF);
+  EXPECT_EQ(bench.ClassicCommand(ClassicFrame(0x12, 0x4000, 2, {0x34, 0x12})), Bytes{kAck});
+  EXPECT_EQ(flash.ReadWord(0x4000), 0x1234);
+}
+
 TEST(ClassicBslFault, LostAcknowledgementStillErases) {
   FaultPlan faults;
   faults.Add(*ParseFault("noack:erase"));

@@ -21,6 +21,10 @@ TEST(FaultGrammar, ParsesKindTargetOccurrenceAndRepeat) {
   EXPECT_EQ(text->occurrence, 1u);
   EXPECT_TRUE(text->repeat);
 
+  const auto flash = ParseFault("flash:rx@5");
+  ASSERT_TRUE(flash);
+  EXPECT_EQ(flash->kind, FaultKind::kFlash);
+
   for (const char* bad : {"", "nak", "bogus:rx", "nak:", "nak:rx@", "nak:rx@0", "nak:rx@x", "nak:@2"}) {
     EXPECT_FALSE(ParseFault(bad)) << bad;
   }
