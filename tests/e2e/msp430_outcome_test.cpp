@@ -87,11 +87,16 @@ TEST_P(Msp430Outcome, ALostLoadPcAnswerIsNoFailure) {
 INSTANTIATE_TEST_SUITE_P(Families, Msp430Outcome, ::testing::ValuesIn(kFamilies),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A block the flash did not take, on an instrument found in its boot loader
+// (where the loader has further passwords to guess): written again with the
+// same password; another password would make the boot loader mass-erase.
 TEST(Msp430Outcome5xx, AFlashWriteFailureIsWrittenAgain) {
   ASSERT_TRUE(kFastClock);
   if (SrecCatMissing()) GTEST_SKIP() << "srec_cat is not installed";
+  const Family lab{"Lab", "lab", "LABXXX.TXT", "\"firmware_version\": \"3.10\""};
   testing::ConsoleSimRun run;
-  ExpectUpdated(RunWith(run, kFamilies[1], {}, {"flash:rx@5"}), kFamilies[1]);
+  ExpectUpdated(RunWith(run, lab, {}, {"flash:rx@5"}), lab);
+  EXPECT_EQ(run.out.find("Error in bootloader"), std::string::npos) << run.out;
 }
 
 // Waiting in its boot loader with an intact old firmware whose reset vector
