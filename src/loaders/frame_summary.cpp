@@ -33,6 +33,7 @@ constexpr CommandName kClassicNames[] = {
     {classic::RxDataBlock, "RX data block", kAddressAndLength},
     {classic::TxDataBlock, "TX data block", kAddressAndLength},
     {classic::EraseSegment, "erase", kAddress},
+    {classic::EraseAll, "mass erase", kNone},
     {classic::LoadPc, "load PC", kAddress},
     {classic::TxBslVersion, "TX BSL version", kNone},
     {classic::ChangeBaud, "change baud", kNone},

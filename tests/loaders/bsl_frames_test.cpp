@@ -54,9 +54,14 @@ TEST(BslFrames, Crc16AndPublished5xxFrames) {
   const Frame frame = Core5xx(bsl5xx::RxPassword, 0, Frame(32, 0xFF));
   EXPECT_EQ(frame.size(), 38u);  // NL 33
   EXPECT_TRUE(bsl5xx::CrcMatches(frame));
-  EXPECT_TRUE(bsl5xx::IsErrorByte(0x51));
-  EXPECT_FALSE(bsl5xx::IsErrorByte(0x00));
-  EXPECT_FALSE(bsl5xx::IsErrorByte(0x80));
+}
+
+// Only the values the boot loader defines are its errors: line noise and a
+// started firmware's text are not.
+TEST(BslFrames, ErrorBytesAreExactlyTheDefinedOnes) {
+  for (int b = 0; b < 256; ++b) {
+    EXPECT_EQ(bsl5xx::IsErrorByte(static_cast<std::uint8_t>(b)), b >= 0x51 && b <= 0x56) << b;
+  }
 }
 
 TEST(BslPassword5xx, GroupsOfSixFromTheReplyText) {
