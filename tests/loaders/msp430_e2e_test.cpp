@@ -47,6 +47,7 @@ struct UpdateRun {
   std::vector<std::uint32_t> erases = {};  // erased segments in order, when given
   int passwords = 0;  // password frames sent, when given
   int massErases = 0;  // classic mass-erase frames sent
+  std::int32_t prozTyp = 0;  // the profile's processor type, when the run knows one
   // A failed data phase: the instrument must neither start the half-written
   // image nor hold the new version text.
   bool halfWritten = false;
@@ -136,7 +137,7 @@ TEST_P(Msp430EndToEnd, ProgramsTheInstrument) {
   ASSERT_TRUE(updater.Opened());
   updater.record.SetDirectBootLoaderStart(run.flagA);
   updater.record.FlashErase2 = run.flashErase;
-  updater.record.ProzTyp = run.five ? 0x5438 : 0;
+  updater.record.ProzTyp = run.five ? 0x5438 : run.prozTyp;
   // The installation's marker: the address line of the version text.
   char marker[16];
   std::snprintf(marker, sizeof marker, "@%04X\r\n",
@@ -247,6 +248,15 @@ const UpdateRun kRuns[] = {
     // none of the guesses knows: mass erase, then the erased table.
     {.name = "ClassicVectorsMoved", .preset = "msp430-classic", .settings = {"running=bootloader", "entry=0x4100"},
      .flagA = true, .queryFirst = false, .massErases = 1},
+    // A loader that does not tell its version: the processor type says that
+    // it is no 2.x loader, whose firmware may forbid the erase; without one
+    // nothing is erased and the run fails at the password.
+    {.name = "ClassicF449VectorsMoved", .preset = "msp430-classic",
+     .settings = {"part=f449", "running=bootloader", "entry=0x4100"}, .flagA = true, .queryFirst = false,
+     .massErases = 1, .prozTyp = 0xF449},
+    {.name = "ClassicUnknownLoaderVectorsMoved", .preset = "msp430-classic",
+     .settings = {"part=f449", "running=bootloader", "entry=0x4100"}, .flagA = true, .queryFirst = false,
+     .expectResult = 4},
     // A 2.x boot loader erases its flash itself after the first wrong guess.
     {.name = "ClassicF2618VectorsMoved", .preset = "msp430-classic",
      .settings = {"part=f2618", "running=bootloader", "entry=0x4100"}, .flagA = true, .queryFirst = false},
