@@ -49,16 +49,22 @@ std::int32_t MoveClosingGroupLast(TiTxtImage& image, std::span<const std::uint32
   if (std::none_of(blocks.begin(), blocks.end(), InVectorSegment)) return count;
   std::vector<ImageBlock> others, markers, versions, vectors;
   for (const ImageBlock& b : blocks) {
-    if (b.IsMarker()) markers.push_back(b);
-    else if (InVectorSegment(b)) vectors.push_back(b);
-    else if (HoldsVersion(b, versionAddresses)) versions.push_back(b);
-    else others.push_back(b);
+    if (b.IsMarker()) {
+      markers.push_back(b);
+    } else if (InVectorSegment(b)) {
+      vectors.push_back(b);
+    } else if (HoldsVersion(b, versionAddresses)) {
+      versions.push_back(b);
+    } else {
+      others.push_back(b);
+    }
   }
   const auto closingStart = static_cast<std::int32_t>(others.size());
   blocks = std::move(others);
   for (const auto* group : {&markers, &versions, &vectors}) blocks.insert(blocks.end(), group->begin(), group->end());
   if (image.upperStart >= 0) {
-    const auto upper = std::find_if(blocks.begin(), blocks.end(), [](const ImageBlock& b) { return b.address >= 0x10000; });
+    const auto upper =
+        std::find_if(blocks.begin(), blocks.end(), [](const ImageBlock& b) { return b.address >= 0x10000; });
     image.upperStart = static_cast<std::int32_t>(upper - blocks.begin());
   }
   return closingStart;
