@@ -1,0 +1,33 @@
+#pragma once
+// One run of the soak: an update with one fault, as a user does it, and
+// what the instrument holds at the end.
+#include <chrono>
+#include <string>
+
+#include "soak_plan.h"
+
+namespace soak {
+
+enum class Outcome {
+  kInPlace,         ///< the first run updated the instrument and said so
+  kSecondRun,       ///< the first run failed; the run after the user's action updated it
+  kSaidFailed,      ///< no run said success, yet the instrument holds the new firmware
+  kFalseSuccess,    ///< a run said success, but the memory or the version disagrees
+  kNotRecoverable,  ///< the run after the user's action did not update the instrument either
+  kNoEnd,           ///< a run did not end within its limit and was killed
+};
+
+struct TrialResult {
+  Outcome outcome = Outcome::kNotRecoverable;
+  bool faultFired = false;
+  std::string detail;  ///< for anything but an update: what was wrong, and the program's last words
+};
+
+struct Limits {
+  std::chrono::seconds run{45};  ///< wall-clock limit of one run of the program
+  std::chrono::milliseconds settle{5000};  ///< how long the new version may take to report after a success
+};
+
+TrialResult RunTrial(const Draw& draw, const Limits& limits);
+
+}  // namespace soak
