@@ -1,8 +1,10 @@
 // The soak: updates of every family, each with one random fault, run the way
 // a user runs them, judged by the simulated instruments' memory.
 //
-//   soak_test [--seed N] [--runs N] [--jobs N] [--limit SECONDS]
+//   soak_test [--seed N] [--runs N] [--jobs N] [--limit SECONDS] [--keep DIR]
 //   soak_test --family NAME --fault RULE      (one run, e.g. to repeat a bad one)
+// --keep DIR keeps the simulator's dump, the program's output and its run
+// log of every run that went wrong in a folder below DIR.
 //
 // Exits 1 when any run ended in a false success, could not be recovered or
 // did not end; 2 on a bad command line.
@@ -30,7 +32,7 @@ struct Options {
   bool seeded = false;
   int runs = 14;
   int jobs = 2;
-  Limits limits;
+  TrialOptions trial;
   const Family* family = nullptr;
   std::string fault;
 };
@@ -56,10 +58,12 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       ok = ParseNumber(value, options.jobs) && options.jobs > 0;
     } else if (name == "--limit") {
       ok = ParseNumber(value, seconds) && seconds > 0;
-      options.limits.run = std::chrono::seconds(seconds);
+      options.trial.limits.run = std::chrono::seconds(seconds);
     } else if (name == "--family") {
       options.family = FindFamily(std::string(value));
       ok = options.family != nullptr;
+    } else if (name == "--keep") {
+      options.trial.keepDir = value;
     } else if (name == "--fault") {
       options.fault = value;
     } else {
@@ -86,7 +90,7 @@ std::vector<RunRecord> RunAll(const std::vector<Draw>& draws, const Options& opt
   std::mutex printing;
   const auto work = [&] {
     for (std::size_t i = next++; i < draws.size(); i = next++) {
-      records[i] = {draws[i], RunTrial(draws[i], options.limits)};
+      records[i] = {draws[i], RunTrial(draws[i], options.trial)};
       const std::lock_guard<std::mutex> lock(printing);
       std::cout << "run " << i + 1 << "/" << draws.size() << ": " << draws[i].family->name << " "
                 << draws[i].fault << (IsBad(records[i].result.outcome) ? "  BAD" : "") << std::endl;
@@ -104,8 +108,8 @@ std::vector<RunRecord> RunAll(const std::vector<Draw>& draws, const Options& opt
 int main(int argc, char** argv) {
   soak::Options options;
   if (!soak::ParseOptions(argc, argv, options)) {
-    std::cerr << "usage: " << argv[0] << " [--seed N] [--runs N] [--jobs N] [--limit SECONDS]\n"
-              << "       " << argv[0] << " --family NAME --fault KIND:TARGET[@N][+] [--limit SECONDS]\n";
+    std::cerr << "usage: " << argv[0] << " [--seed N] [--runs N] [--jobs N] [--limit SECONDS] [--keep DIR]\n"
+              << "       " << argv[0] << " --family NAME --fault KIND:TARGET[@N][+] [--limit SECONDS] [--keep DIR]\n";
     return 2;
   }
   // The program and the simulator run twenty times faster than an

@@ -3,22 +3,27 @@
 namespace soak {
 namespace {
 
-std::size_t Count(const std::string& text, const std::string& what) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
-  return count;
-}
+bool Holds(const std::string& text, const char* what) { return text.find(what) != std::string::npos; }
 
 }  // namespace
 
 std::string ActionFor(const std::string& text, const Family& family) {
-  const bool keyHeld = text.find("hold the PRG key") != std::string::npos ||
-                       text.find("die Taste PRG") != std::string::npos;
+  const bool keyHeld = Holds(text, "hold the PRG key") || Holds(text, "die Taste PRG");
   return keyHeld ? family.keyHeldAction : "power-cycle";
 }
 
-std::size_t CountStartAgainQuestions(const std::string& text) {
-  return Count(text, "Start the update again?") + Count(text, "Update erneut starten?");
+std::size_t CountQuestions(const std::string& shown) {
+  const std::string mark = "[y/n]";
+  std::size_t count = 0;
+  for (std::size_t at = shown.find(mark); at != std::string::npos; at = shown.find(mark, at + mark.size())) ++count;
+  return count;
+}
+
+Answer AnswerTo(const std::string& text, bool retryLeft) {
+  const bool failure = Holds(text, "Start the update again?") || Holds(text, "Update erneut starten?") ||
+                       Holds(text, "[Error]") || Holds(text, "[Fehler]");
+  if (!failure) return Answer::kYes;
+  return retryLeft ? Answer::kActThenYes : Answer::kNo;
 }
 
 }  // namespace soak

@@ -5,21 +5,27 @@
 namespace soak {
 namespace {
 
-// Kinds by the place a fault hits: a boot loader's frame and its reply, a
-// reply that carries data read back, a text command of the running
-// firmware, a block of a file transfer.
-const std::vector<const char*> kFrame{"nak", "noack", "badsum", "garbage", "silence", "unplug", "power"};
+// Kinds by the place a fault hits: a boot loader's frame answered by an
+// acknowledgement alone or by a reply frame with a checksum, a reply that
+// carries data read back, a text command of the running firmware, a block or
+// record of a file transfer.
+const std::vector<const char*> kAcknowledged{"nak", "noack", "garbage", "silence", "unplug", "power"};
+const std::vector<const char*> kReplied{"nak", "noack", "badsum", "garbage", "silence", "unplug", "power"};
 const std::vector<const char*> kReadBack{"nak", "noack", "badsum", "corrupt", "garbage", "silence", "unplug", "power"};
 const std::vector<const char*> kText{"refuse", "noack", "garbage", "silence", "unplug", "power"};
 const std::vector<const char*> kBlock{"nak", "noack", "corrupt", "garbage", "silence", "unplug", "power"};
 const std::vector<const char*> kRecord{"nak", "abort", "garbage", "silence", "unplug", "power"};
 const std::vector<const char*> kWinceFrame{"nak", "noack", "corrupt", "refuse", "garbage", "silence", "unplug", "power"};
+const std::vector<const char*> kUnanswered{"silence", "unplug", "power"};
 
-// The text commands every family's run sends to the running firmware before
-// its boot loader or transfer starts: the search and the identification.
-std::vector<Target> WithIdentification(std::vector<Target> targets) {
-  targets.push_back({"1111", 1, kText});
-  targets.push_back({"2001", 1, kText});
+// The text commands every family's run sends to the running firmware: the
+// search's, the identification's and those after the update (`more`).
+std::vector<Target> WithTextCommands(std::vector<Target> targets, std::vector<Target> more) {
+  for (const char* command : {"1111", "2003", "2001", "4001"}) targets.push_back({command, 1, kText});
+  for (Target& target : more) {
+    target.kinds = kText;
+    targets.push_back(std::move(target));
+  }
   return targets;
 }
 
@@ -32,53 +38,54 @@ bool CanRepeat(const std::string& kind) {
 }  // namespace
 
 const std::vector<Family>& Families() {
+  // Occurrences: how many times an update without faults meets the target
+  // (rounded down where it varies).
   static const std::vector<Family> families{
       {"classic", "msp430-classic", "MC1.TXT", "-ti-txt", "firmware_version", "1.20", "power-cycle boot-key",
-       WithIdentification({{"sync", 20, kFrame},
-                           {"password", 2, kFrame},
-                           {"mass-erase", 1, kFrame},
-                           {"rx", 12, kFrame},
-                           {"tx", 2, kReadBack},
-                           {"loadpc", 1, kFrame}})},
+       WithTextCommands({{"sync", 120, kAcknowledged},
+                         {"password", 2, kAcknowledged},
+                         {"version", 1, kReadBack},
+                         {"baud", 1, kAcknowledged},
+                         {"erase", 97, kAcknowledged},
+                         {"rx", 15, kAcknowledged},
+                         {"tx", 12, kReadBack},
+                         {"loadpc", 1, kAcknowledged}},
+                        {{"5577", 1, {}}, {"5588", 1, {}}, {"1000", 3, {}}, {"1121", 3, {}}, {"6162", 1, {}}})},
       {"5xx", "msp430-5xx", "MF5.TXT", "-ti-txt", "firmware_version", "2.10", "power-cycle boot-key",
-       WithIdentification({{"password", 1, kFrame},
-                           {"mass-erase", 1, kFrame},
-                           {"rx", 12, kFrame},
-                           {"tx", 2, kReadBack},
-                           {"loadpc", 1, kFrame}})},
+       WithTextCommands({{"password", 1, kReplied},
+                         {"version", 1, kReadBack},
+                         {"baud", 1, kReplied},
+                         {"erase", 82, kReplied},
+                         {"rx", 20, kReplied},
+                         {"tx", 12, kReadBack},
+                         {"loadpc", 1, kReplied}},
+                        {{"5577", 1, {}}, {"5588", 1, {}}, {"1000", 2, {}}, {"1121", 1, {}}})},
       {"emf", "emf", "EMF1.BIN", nullptr, "firmware_version", "1.10", "power-cycle",
-       WithIdentification({{"1250", 1, kText},
-                           {"2051", 1, kText},
-                           {"xmodem", 60, kBlock},
-                           {"eot", 1, kBlock},
-                           {"crc-reply", 1, kReadBack}})},
+       WithTextCommands({{"xmodem", 65, kBlock}, {"eot", 1, kBlock}, {"crc-reply", 1, kReadBack}},
+                        {{"1000", 2, {}}, {"1250", 1, {}}, {"2051", 1, {}}})},
       {"basic-loader", "basic-loader", "L3_TermH.A37", "-motorola", "second_version", "1.30", "power-cycle",
-       WithIdentification({{"2005", 1, kText},
-                           {"1220", 1, kText},
-                           {"announce", 1, {"garbage", "silence", "unplug", "power"}},
-                           {"record", 1000, kRecord}})},
+       WithTextCommands({{"announce", 1, {"garbage", "silence", "unplug", "power"}}, {"record", 1028, kRecord}},
+                        {{"1000", 1, {}}, {"2005", 1, {}}, {"1220", 1, {}}})},
       {"wince", "wince", "WINCEAPP.EXE,HELPER.DLL,TARVOSTARTUP.EXE,SETTINGS.DAT", nullptr, "firmware_version", "4.20",
        "power-cycle",
-       WithIdentification({{"1300", 1, kText},
-                           {"1201", 4, kText},
-                           {"1202", 4, kText},
-                           {"1203", 1, kText},
-                           {"frame", 30, kWinceFrame}})},
+       WithTextCommands({{"frame", 31, kWinceFrame}},
+                        {{"2100", 1, {}}, {"1300", 2, {}}, {"1201", 4, {}}, {"1202", 4, {}}, {"1203", 1, {}},
+                         {"1600", 1, {}}})},
       {"m16", "m16", "M16FW.MOT", "-motorola", "firmware_version", "1.10", "power-cycle boot-key",
-       WithIdentification({{"1200", 1, kText},
-                           {"connect", 1, kFrame},
-                           {"erase", 1, kFrame},
-                           {"write", 30, kFrame},
-                           {"read", 1, kReadBack},
-                           {"validate", 1, kFrame},
-                           {"start", 1, kFrame}})},
+       WithTextCommands({{"connect", 1, kReplied},
+                         {"erase", 1, kReplied},
+                         {"write", 34, kReplied},
+                         {"read", 30, kReadBack},
+                         {"validate", 1, kReplied},
+                         {"start", 1, kReplied}},
+                        {{"1200", 1, {}}, {"1600", 1, {}}})},
       {"pic32", "pic32", "P32FW.HEX", "-intel", "firmware_version", "2.10", "power-cycle boot-key",
-       WithIdentification({{"1200", 1, kText},
-                           {"version", 1, kFrame},
-                           {"erase", 1, kFrame},
-                           {"program", 250, kFrame},
-                           {"crc", 1, kReadBack},
-                           {"jump", 1, {"silence", "unplug", "power"}}})},
+       WithTextCommands({{"version", 1, kReplied},
+                         {"erase", 1, kReplied},
+                         {"program", 259, kReplied},
+                         {"crc", 2, kReadBack},
+                         {"jump", 1, kUnanswered}},
+                        {{"1200", 1, {}}})},
   };
   return families;
 }

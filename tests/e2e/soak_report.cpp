@@ -62,7 +62,9 @@ void WriteReport(std::ostream& out, std::uint64_t seed, const std::vector<RunRec
     if (run.result.outcome == Outcome::kInPlace || run.result.outcome == Outcome::kSecondRun) continue;
     out << (IsBad(run.result.outcome) ? "BAD  " : "note ") << NameOf(run.result.outcome) << ": "
         << run.draw.family->name << " --fault " << run.draw.fault << (run.result.faultFired ? "" : " (did not fire)")
-        << "\n     " << Printable(run.result.detail) << "\n     again: scripts/soak --family "
+        << "\n     " << Printable(run.result.detail)
+        << (run.result.kept.empty() ? "" : "\n     files: " + Printable(run.result.kept))
+        << "\n     again: scripts/soak --family "
         << run.draw.family->name << " --fault " << run.draw.fault << "\n";
   }
   out << "seed " << seed << ", " << runs.size() << " runs\n";

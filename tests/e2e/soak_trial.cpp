@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -22,16 +23,17 @@ constexpr auto kWatchStep = std::chrono::milliseconds(20);
 struct SessionEnd {
   bool ended = false;
   int code = -1;
-  std::size_t questions = 0;  ///< how often it asked whether to start again
+  bool retried = false;  ///< the user did what a failure asked and let the program go on
 };
 
 // Watches `session` until it ends, or kills it once it has gone on for
-// `limit` since it started or was last answered. Asked the first time
-// whether to start again, the user first does what the failure's text says
-// (`act`, given the text shown so far) and answers yes; without `act`, or
-// asked again, no.
+// `limit` since it started or was last answered, and answers its questions
+// as the user does. His one retry after a failure, when `act` is given, first
+// does what the failure's text says (`act` gets the text shown so far).
 SessionEnd Attend(Session& session, std::chrono::seconds limit, const std::function<void(const std::string&)>& act) {
   SessionEnd end;
+  std::size_t answered = 0;
+  std::size_t asked = 0;  // where the text of the next question begins
   auto deadline = std::chrono::steady_clock::now() + limit;
   while (!session.Ended(end.code)) {
     if (std::chrono::steady_clock::now() > deadline) {
@@ -39,12 +41,19 @@ SessionEnd Attend(Session& session, std::chrono::seconds limit, const std::funct
       return end;
     }
     const std::string shown = session.Output();
-    if (const std::size_t questions = CountStartAgainQuestions(shown); questions > end.questions) {
-      const bool again = end.questions == 0 && act;
-      end.questions = questions;
-      if (again) act(shown);
-      session.Type(again ? "y" : "n");
+    if (CountQuestions(shown) > answered) {
+      const std::size_t question = shown.find("[y/n]", asked);
+      const std::string text = shown.substr(asked, question - asked);
+      asked = question + std::string_view("[y/n]").size();
+      ++answered;
+      const Answer answer = AnswerTo(text, act && !end.retried);
+      if (answer == Answer::kActThenYes) {
+        act(shown);
+        end.retried = true;
+      }
+      session.Type(answer == Answer::kNo ? "n" : "y");
       deadline = std::chrono::steady_clock::now() + limit;
+      continue;
     }
     std::this_thread::sleep_for(kWatchStep);
   }
@@ -71,9 +80,11 @@ std::string LastLine(const std::string& text) {
 
 class Trial {
  public:
-  Trial(const Draw& draw, const Limits& limits)
-      : family_(*draw.family),
-        limits_(limits),
+  Trial(const Draw& draw, const TrialOptions& options)
+      : draw_(draw),
+        family_(*draw.family),
+        limits_(options.limits),
+        keepDir_(options.keepDir),
         port_(dump_.Path() + "/port"),
         sim_(dump_.Path(), {}, {draw.fault}, family_.preset, port_) {
     Install(family_, install_);
@@ -85,8 +96,8 @@ class Trial {
     const SessionEnd end = Attend(first, limits_.run, [this](const std::string& shown) { Act(shown); });
     shown_ = first.Output();
     if (!end.ended) return Finish(Outcome::kNoEnd, "the first run did not end");
-    if (end.code == 0) return Judged(end.questions > 0 ? Outcome::kSecondRun : Outcome::kInPlace);
-    if (end.questions > 0) return JudgedFailure();
+    if (end.code == 0) return Judged(end.retried ? Outcome::kSecondRun : Outcome::kInPlace);
+    if (end.retried) return JudgedFailure();
     // The program ended: the user does what its text says and starts it again.
     Act(shown_);
     Session second(Arguments(2), dump_.Path() + "/out-2.txt");
@@ -99,7 +110,7 @@ class Trial {
  private:
   std::vector<std::string> Arguments(int run) const {
     return {"--console", "--dir", install_.Path(), "--ports", port_,
-            "--log",     dump_.Path() + "/run-" + std::to_string(run) + ".log", "--yes"};
+            "--log",     dump_.Path() + "/run-" + std::to_string(run) + ".log"};
   }
 
   // The planned faults are over (a pulled cable is back) and the user does what the text says.
@@ -126,11 +137,30 @@ class Trial {
     result.outcome = outcome;
     result.faultFired = FaultFired(dump_.Read("state.json"));
     if (!what.empty()) result.detail = what + "; last words: " + LastLine(shown_);
+    if (!what.empty() && !keepDir_.empty()) result.kept = Keep();
     return result;
   }
 
+  // Copies the dump folder (with the outputs and logs of the program's runs) where it stays.
+  std::string Keep() const {
+    std::string name = std::string(family_.name) + "-" + draw_.fault;
+    for (char& c : name) {
+      if (c == ':' || c == '@' || c == '+') c = '_';
+    }
+    const std::filesystem::path kept = std::filesystem::path(keepDir_) / name;
+    std::error_code error;
+    std::filesystem::create_directories(kept, error);
+    std::filesystem::copy(dump_.Path(), kept,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing |
+                              std::filesystem::copy_options::skip_symlinks,
+                          error);
+    return error ? "" : kept.string();
+  }
+
+  const Draw draw_;
   const Family& family_;
   const Limits limits_;
+  const std::string keepDir_;
   TempInstallation install_;
   TempInstallation dump_;
   const std::string port_;
@@ -140,6 +170,6 @@ class Trial {
 
 }  // namespace
 
-TrialResult RunTrial(const Draw& draw, const Limits& limits) { return Trial(draw, limits).Run(); }
+TrialResult RunTrial(const Draw& draw, const TrialOptions& options) { return Trial(draw, options).Run(); }
 
 }  // namespace soak

@@ -21,6 +21,7 @@ struct TrialResult {
   Outcome outcome = Outcome::kNotRecoverable;
   bool faultFired = false;
   std::string detail;  ///< for anything but an update: what was wrong, and the program's last words
+  std::string kept;    ///< where the run's files were kept, if they were
 };
 
 struct Limits {
@@ -28,6 +29,13 @@ struct Limits {
   std::chrono::milliseconds settle{5000};  ///< how long the new version may take to report after a success
 };
 
-TrialResult RunTrial(const Draw& draw, const Limits& limits);
+struct TrialOptions {
+  Limits limits;
+  /// When set, a run that went wrong leaves its dump, outputs and logs in a
+  /// folder of its own below this one.
+  std::string keepDir;
+};
+
+TrialResult RunTrial(const Draw& draw, const TrialOptions& options);
 
 }  // namespace soak
