@@ -21,9 +21,10 @@ const std::vector<const char*> kUnanswered{"silence", "unplug", "power"};
 // The text commands every family's run sends to the running firmware: the
 // search's, the identification's and those after the update (`more`).
 std::vector<Target> WithTextCommands(std::vector<Target> targets, std::vector<Target> more) {
-  for (const char* command : {"1111", "2003", "2001", "4001"}) targets.push_back({command, 1, kText});
+  for (const char* command : {"1111", "2003", "2001", "4001"}) targets.push_back({command, 1, kText, true});
   for (Target& target : more) {
     target.kinds = kText;
+    target.command = true;
     targets.push_back(std::move(target));
   }
   return targets;
@@ -106,7 +107,14 @@ std::vector<Draw> DrawRuns(std::uint64_t seed, int runs) {
   std::vector<Draw> draws;
   for (int i = 0; i < runs; ++i) {
     const Family& family = families[static_cast<std::size_t>(i) % families.size()];
-    const Target& target = family.targets[below(family.targets.size())];
+    // The text commands outnumber the programming's own targets, but the
+    // programming is where a fault can leave an instrument half written.
+    const bool command = below(3) == 0;
+    std::vector<const Target*> pool;
+    for (const Target& target : family.targets) {
+      if (target.command == command) pool.push_back(&target);
+    }
+    const Target& target = *pool[below(pool.size())];
     const std::string kind = target.kinds[below(target.kinds.size())];
     const std::size_t occurrence = 1 + below(static_cast<std::size_t>(target.occurrences));
     const bool repeat = CanRepeat(kind) && below(4) == 0;

@@ -16,6 +16,7 @@ struct Target {
   const char* name;
   int occurrences;
   std::vector<const char*> kinds;
+  bool command = false;  ///< a text command of the running firmware, not the programming itself
 };
 
 struct Family {
@@ -42,7 +43,8 @@ struct Draw {
 };
 
 /// `runs` draws from `seed`, the families taken in turn so that each gets
-/// its share; the same seed always gives the same draws.
+/// its share, two in three faults in the programming itself and one in a
+/// text command; the same seed always gives the same draws.
 std::vector<Draw> DrawRuns(std::uint64_t seed, int runs);
 
 }  // namespace soak
