@@ -115,8 +115,9 @@ class Trial {
 
   // The planned faults are over (a pulled cable is back) and the user does what the text says.
   void Act(const std::string& shown) {
-    sim_.Act("clear-faults");
-    sim_.Act(ActionFor(shown, family_));
+    for (const std::string& action : {std::string("clear-faults"), ActionFor(shown, family_)}) {
+      if (!sim_.Act(action)) unconfirmed_ += " (the simulator did not confirm " + action + ")";
+    }
   }
 
   // A run said success: the memory decides whether it was one.
@@ -136,7 +137,7 @@ class Trial {
     TrialResult result;
     result.outcome = outcome;
     result.faultFired = FaultFired(dump_.Read("state.json"));
-    if (!what.empty()) result.detail = what + "; last words: " + LastLine(shown_);
+    if (!what.empty()) result.detail = what + unconfirmed_ + "; last words: " + LastLine(shown_);
     if (!what.empty() && !keepDir_.empty()) result.kept = Keep();
     return result;
   }
@@ -166,6 +167,7 @@ class Trial {
   const std::string port_;
   Simulator sim_;
   std::string shown_;
+  std::string unconfirmed_;  ///< operator actions the simulator did not confirm: the verdict may be the harness's
 };
 
 }  // namespace
