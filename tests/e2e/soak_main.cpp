@@ -116,9 +116,10 @@ int main(int argc, char** argv) {
   // instrument; the simulator is started at that scale.
   ::setenv("UPDATER_TIME_SCALE", "20", 1);
   const std::vector<soak::Draw> draws = soak::Plan(options);
-  std::cout << "seed " << options.seed << std::endl;
+  const std::string heading = options.family ? "the fault as given" : "seed " + std::to_string(options.seed);
+  std::cout << heading << std::endl;
   const std::vector<soak::RunRecord> records = soak::RunAll(draws, options);
-  soak::WriteReport(std::cout, options.seed, records);
+  soak::WriteReport(std::cout, heading, records);
   for (const soak::RunRecord& record : records) {
     if (soak::IsBad(record.result.outcome)) return 1;
   }

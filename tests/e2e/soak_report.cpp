@@ -57,7 +57,7 @@ bool IsBad(Outcome outcome) {
   return outcome == Outcome::kFalseSuccess || outcome == Outcome::kNotRecoverable || outcome == Outcome::kNoEnd;
 }
 
-void WriteReport(std::ostream& out, std::uint64_t seed, const std::vector<RunRecord>& runs) {
+void WriteReport(std::ostream& out, const std::string& heading, const std::vector<RunRecord>& runs) {
   for (const RunRecord& run : runs) {
     if (run.result.outcome == Outcome::kInPlace || run.result.outcome == Outcome::kSecondRun) continue;
     out << (IsBad(run.result.outcome) ? "BAD  " : "note ") << NameOf(run.result.outcome) << ": "
@@ -67,7 +67,7 @@ void WriteReport(std::ostream& out, std::uint64_t seed, const std::vector<RunRec
         << "\n     again: scripts/soak --family "
         << run.draw.family->name << " --fault " << run.draw.fault << "\n";
   }
-  out << "seed " << seed << ", " << runs.size() << " runs\n";
+  out << heading << ", " << runs.size() << (runs.size() == 1 ? " run\n" : " runs\n");
   char header[32];
   std::snprintf(header, sizeof header, "%-13s %5s", "family", "runs");
   out << header;

@@ -1,8 +1,8 @@
 #pragma once
 // The soak's summary: counts per family and in total, and every run that
 // went wrong with its fault and a command line that runs it again.
-#include <cstdint>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "soak_plan.h"
@@ -19,7 +19,7 @@ struct RunRecord {
 bool IsBad(Outcome outcome);
 
 /// Writes the runs worth a look (bad ones, and updates no run owned up to),
-/// then the table of counts.
-void WriteReport(std::ostream& out, std::uint64_t seed, const std::vector<RunRecord>& runs);
+/// then `heading` (the seed) and the table of counts.
+void WriteReport(std::ostream& out, const std::string& heading, const std::vector<RunRecord>& runs);
 
 }  // namespace soak
