@@ -19,6 +19,7 @@ using updater::testing::Simulator;
 using updater::testing::TempInstallation;
 
 constexpr auto kWatchStep = std::chrono::milliseconds(20);
+constexpr const char* kUpdatedWhenFailed = "the first run said it failed, but the instrument ran the new firmware";
 
 struct SessionEnd {
   bool ended = false;
@@ -115,6 +116,7 @@ class Trial {
 
   // The planned faults are over (a pulled cable is back) and the user does what the text says.
   void Act(const std::string& shown) {
+    updatedWhenFailed_ = MemoryVerdict(family_, install_.Path(), dump_.Path(), std::chrono::milliseconds(0)).empty();
     for (const std::string& action : {std::string("clear-faults"), ActionFor(shown, family_)}) {
       if (!sim_.Act(action)) unconfirmed_ += " (the simulator did not confirm " + action + ")";
     }
@@ -123,14 +125,14 @@ class Trial {
   // A run said success: the memory decides whether it was one.
   TrialResult Judged(Outcome claimed) {
     const std::string verdict = MemoryVerdict(family_, install_.Path(), dump_.Path(), limits_.settle);
-    return verdict.empty() ? Finish(claimed, "") : Finish(Outcome::kFalseSuccess, verdict);
+    if (!verdict.empty()) return Finish(Outcome::kFalseSuccess, verdict);
+    return updatedWhenFailed_ ? Finish(Outcome::kSaidFailed, kUpdatedWhenFailed) : Finish(claimed, "");
   }
 
   // The last run failed too: the memory tells whether the instrument is lost.
   TrialResult JudgedFailure() {
     const std::string verdict = MemoryVerdict(family_, install_.Path(), dump_.Path(), limits_.settle);
-    return verdict.empty() ? Finish(Outcome::kSaidFailed, "the instrument holds the new firmware")
-                           : Finish(Outcome::kNotRecoverable, verdict);
+    return verdict.empty() ? Finish(Outcome::kSaidFailed, kUpdatedWhenFailed) : Finish(Outcome::kNotRecoverable, verdict);
   }
 
   TrialResult Finish(Outcome outcome, const std::string& what) {
@@ -167,6 +169,7 @@ class Trial {
   const std::string port_;
   Simulator sim_;
   std::string shown_;
+  bool updatedWhenFailed_ = false;  ///< the instrument held the new firmware when the first run failed
   std::string unconfirmed_;  ///< operator actions the simulator did not confirm: the verdict may be the harness's
 };
 

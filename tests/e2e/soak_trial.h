@@ -11,7 +11,7 @@ namespace soak {
 enum class Outcome {
   kInPlace,         ///< the first run updated the instrument and said so
   kSecondRun,       ///< the first run failed; the run after the user's action updated it
-  kSaidFailed,      ///< no run said success, yet the instrument holds the new firmware
+  kSaidFailed,      ///< a run said it failed while the instrument already held the new firmware and ran it
   kFalseSuccess,    ///< a run said success, but the memory or the version disagrees
   kNotRecoverable,  ///< the run after the user's action did not update the instrument either
   kNoEnd,           ///< a run did not end within its limit and was killed
