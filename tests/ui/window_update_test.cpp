@@ -256,7 +256,7 @@ TEST_F(WindowUpdateTest, UnderAGermanLocaleTheUpdateAndItsRecordStayWhole) {
   });
   window_->findChild<QAction*>("UpdateHistory")->trigger();
   EXPECT_EQ(rows, 1);
-  EXPECT_EQ(note, "");
+  EXPECT_TRUE(note.isEmpty()) << note.toStdString();
 }
 
 }  // namespace

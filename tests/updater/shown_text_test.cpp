@@ -8,6 +8,7 @@
 
 #include "history/history_file.h"
 #include "hostile_texts.h"
+#include "run/run_log.h"
 #include "scoped_data_home.h"
 #include "temp_installation.h"
 #include "ui/console/console_view.h"
@@ -54,6 +55,16 @@ std::string ShownByFleetScreen(const std::string& text) {
          SummaryTable({port}, FleetPort::Clock::now());
 }
 
+// The run log's lines: a note (a result, a failure text) and a reply line.
+std::string ShownByRunLog(const std::string& text) {
+  updater::RunLog log;
+  log.Note(text);
+  log.Received("/dev/ttyUSB0", text + "\r\n");
+  std::string lines;
+  for (const std::string& line : log.Lines()) lines += line + "\n";
+  return lines;
+}
+
 TEST(ShownAsText, HostileTextsReachTheTerminalEscaped) {
   for (const HostileText& hostile : HostileTexts()) {
     const auto [table, csv] = ShownByHistory(hostile.text);
@@ -61,6 +72,7 @@ TEST(ShownAsText, HostileTextsReachTheTerminalEscaped) {
         {"console view", ShownByConsoleView(hostile.text)},
         {"--history", table},
         {"--all", ShownByFleetScreen(hostile.text)},
+        {"run log", ShownByRunLog(hostile.text)},
     };
     for (const auto& [where, text] : shown) {
       EXPECT_EQ(ActingCharacter(text), "") << where << ", " << hostile.what << ":\n" << text;
@@ -68,6 +80,21 @@ TEST(ShownAsText, HostileTextsReachTheTerminalEscaped) {
     }
     // A CSV cell may hold line breaks; nothing else acts.
     EXPECT_EQ(ActingCharacter(csv, true), "") << "--history --csv, " << hostile.what << ":\n" << csv;
+  }
+}
+
+// A line of the history that is not a record is named with the reason,
+// which may quote the line's own text (here an unknown key).
+TEST(ShownAsText, ReasonsQuotingTheHistoryAreEscaped) {
+  const updater::testing::TempInstallation dataHome;
+  const ScopedDataHome historyThere(dataHome.Path());
+  dataHome.Write("instrument-updater/history.jsonl", "{\"\\u001b]0;OWNED\\u0007\":1}\n");
+  std::ostringstream table, verdict, err;
+  EXPECT_EQ(PrintHistory(false, table, err), 1);
+  EXPECT_EQ(VerifyHistory(verdict, err), 1);
+  for (const std::string& text : {err.str(), verdict.str()}) {
+    EXPECT_NE(text.find("OWNED"), std::string::npos) << text;
+    EXPECT_EQ(ActingCharacter(text), "") << text;
   }
 }
 
