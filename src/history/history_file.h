@@ -37,8 +37,8 @@ struct AppendResult {
 using DiskSync = int (*)(int fd);
 
 /// Appends `record` with its `prev` set from the file's last line. Creates the
-/// folders that are missing (mode 0700) and the file (0600), and syncs the
-/// folders whose entries that changed, so that a new file is found after a
+/// folders that are missing (mode 0700) and the file (0600), and syncs each
+/// folder it made an entry in, so that a new file is still found after a
 /// crash. A failed write leaves no partial line behind. `sync` is fsync()
 /// unless given.
 AppendResult AppendRecord(const std::string& path, HistoryRecord record, DiskSync sync = nullptr);

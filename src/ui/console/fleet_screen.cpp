@@ -57,9 +57,9 @@ using Row = std::vector<std::string>;
 // What the workers report (names, serials, failure texts) is shown as text:
 // control characters are escaped before the columns are measured.
 std::string Layout(std::vector<Row> rows, const std::vector<std::string>& notes) {
-  for (Row& row : rows) std::transform(row.begin(), row.end(), row.begin(), [](const std::string& cell) {
-    return core::EscapeControls(cell);
-  });
+  for (Row& row : rows) {
+    for (std::string& cell : row) cell = core::EscapeControls(cell);
+  }
   std::vector<std::size_t> widths;
   for (const Row& row : rows) {
     widths.resize(std::max(widths.size(), row.size()));
