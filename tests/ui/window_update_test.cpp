@@ -257,6 +257,10 @@ TEST_F(WindowUpdateTest, UnderAGermanLocaleTheUpdateAndItsRecordStayWhole) {
   window_->findChild<QAction*>("UpdateHistory")->trigger();
   EXPECT_EQ(rows, 1);
   EXPECT_TRUE(note.isEmpty()) << note.toStdString();
+  // The run's port threads end before the locale is put back: setlocale
+  // must not race with them.
+  window_->AttachForm(nullptr);
+  form_.reset();
 }
 
 }  // namespace
