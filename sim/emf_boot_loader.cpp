@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 #include "sim/command_table.h"
@@ -18,9 +18,11 @@ constexpr std::size_t kMemorySize = 1'048'576;
 constexpr std::size_t kCorruptedByte = 64;
 
 bool NeedsConfirmation(const std::string& version) {
+  // from_chars, not strtod: the point is a point whatever the C locale says.
+  double number = 0.0;  // left as it is when the text does not start with a number
+  std::from_chars(version.data(), version.data() + version.size(), number);
   // Compared in whole hundredths; the small addend keeps "1.06" from reading as 1.0599...
-  return std::floor(std::strtod(version.c_str(), nullptr) * 100 + 1e-6) >=
-         kFirstConfirmingHundredths;
+  return std::floor(number * 100 + 1e-6) >= kFirstConfirmingHundredths;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "sim/firmware_check.h"
 
-#include <cstdlib>
+#include <charconv>
 
 namespace sim {
 namespace {
@@ -34,7 +34,10 @@ bool HasRunnableFirmware(const FlashModel& memory, std::uint32_t versionAddress)
 }
 
 std::int32_t VersionValue(const std::string& text) {
-  return static_cast<std::int32_t>(std::strtod(text.c_str(), nullptr) * 1000.01);
+  // from_chars, not strtod: the point is a point whatever the C locale says.
+  double number = 0.0;  // left as it is when the text does not start with a number
+  std::from_chars(text.data(), text.data() + text.size(), number);
+  return static_cast<std::int32_t>(number * 1000.01);
 }
 
 }  // namespace sim

@@ -47,6 +47,23 @@ void AppendJsonByteEscape(std::string& out, unsigned char byte) {
   out += escape;
 }
 
+void AppendHexEscape(std::string& out, const char* prefix, unsigned char byte) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  out += prefix;
+  out.push_back(kDigits[byte >> 4]);
+  out.push_back(kDigits[byte & 0x0F]);
+}
+
+// The C escape of LF, CR and tab; nothing for other bytes.
+const char* WhitespaceEscape(unsigned char byte) {
+  switch (byte) {
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '\t': return "\\t";
+    default: return nullptr;
+  }
+}
+
 bool IsValidUtf8(std::string_view s) {
   char32_t cp;
   for (std::size_t i = 0; i < s.size();) {
@@ -81,6 +98,28 @@ std::string Cp1252ToUtf8(std::string_view text) {
   for (char c : text) {
     const auto b = static_cast<std::uint8_t>(c);
     AppendUtf8(out, (b >= 0x80 && b <= 0x9F) ? kHighControls[b - 0x80] : b);
+  }
+  return out;
+}
+
+std::string EscapeControls(std::string_view text, LineEnds lineEnds) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    const std::size_t length = Utf8SequenceLength(text, at);
+    const bool c1 = length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0;
+    if (const char* escape = WhitespaceEscape(byte)) {
+      if (lineEnds == LineEnds::Keep) out.push_back(static_cast<char>(byte));
+      else out += escape;
+    } else if (byte < 0x20 || byte == 0x7F || length == 0) {
+      AppendHexEscape(out, "\\x", byte);
+    } else if (c1) {
+      AppendHexEscape(out, "\\u00", static_cast<unsigned char>(text[at + 1]));
+    } else {
+      out.append(text.substr(at, length));
+    }
+    at += length == 0 ? 1 : length;
   }
   return out;
 }

@@ -28,15 +28,23 @@ std::string HistoryHomeFolder() {
   return account != nullptr && account->pw_dir != nullptr ? account->pw_dir : "";
 }
 
-// mkdir -p with mode 0700 for each folder it makes; the reason on failure.
-std::string MakeHistoryFolders(const std::string& file) {
+std::string FolderOf(const std::string& file) {
+  const std::size_t slash = file.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : file.substr(0, slash);
+}
+
+// mkdir -p with mode 0700 for each folder it makes, adding the folder each
+// was made in to `changed`; the reason on failure.
+std::string MakeHistoryFolders(const std::string& file, std::vector<std::string>& changed) {
   const std::size_t slash = file.rfind('/');
   if (slash == std::string::npos || slash == 0) return {};
   const std::string folder = file.substr(0, slash);
   for (std::size_t at = 1; at != std::string::npos;) {
     at = folder.find('/', at + 1);
     const std::string part = folder.substr(0, at);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return FileErrorReason("cannot create", part);
+    if (::mkdir(part.c_str(), 0700) == 0) changed.push_back(FolderOf(part));
+    else if (errno != EEXIST) return FileErrorReason("cannot create", part);
   }
   struct stat status {};
   if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return "not a folder: " + folder;
@@ -80,12 +88,16 @@ bool ReadLastHistoryLine(int fd, off_t size, std::string& line, bool& ended) {
   return true;
 }
 
-std::string WriteLockedRecord(int fd, const std::string& path, HistoryRecord& record) {
+AppendResult NotWritten(std::string reason) { return {AppendResult::State::NotWritten, std::move(reason)}; }
+
+AppendResult WriteLockedRecord(int fd, const std::string& path, HistoryRecord& record, DiskSync sync) {
   struct stat status {};
-  if (::fstat(fd, &status) != 0) return FileErrorReason("cannot read", path);
+  if (::fstat(fd, &status) != 0) return NotWritten(FileErrorReason("cannot read", path));
   std::string last;
   bool ended = true;
-  if (status.st_size > 0 && !ReadLastHistoryLine(fd, status.st_size, last, ended)) return FileErrorReason("cannot read", path);
+  if (status.st_size > 0 && !ReadLastHistoryLine(fd, status.st_size, last, ended)) {
+    return NotWritten(FileErrorReason("cannot read", path));
+  }
   record.prev = status.st_size > 0 ? Sha256Hex(last) : std::string();
   // A line a crash left unended stays a line of its own (which verification
   // then reports) instead of swallowing this record.
@@ -94,11 +106,33 @@ std::string WriteLockedRecord(int fd, const std::string& path, HistoryRecord& re
   if (written != static_cast<ssize_t>(text.size())) {
     const std::string reason = written < 0 ? FileErrorReason("cannot write", path) : "disk full: " + path;
     // Whatever part went out would be a torn line: take it back.
-    if (written > 0 && ::ftruncate(fd, status.st_size) != 0) return reason + " (a partial line is left)";
-    return reason;
+    if (written > 0 && ::ftruncate(fd, status.st_size) != 0) return NotWritten(reason + " (a partial line is left)");
+    return NotWritten(reason);
   }
-  if (::fsync(fd) != 0) return FileErrorReason("cannot sync", path);
+  // The line is in the file now, whatever the sync says.
+  if (sync(fd) != 0) return {AppendResult::State::NotSynced, FileErrorReason("cannot sync", path)};
   return {};
+}
+
+// Syncs the entries of each folder in `folders` (a new file or folder in
+// them); the first failure as the reason.
+AppendResult SyncFolders(const std::vector<std::string>& folders, DiskSync sync) {
+  for (const std::string& folder : folders) {
+    const HistoryDescriptor entries(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (entries.get() < 0 || sync(entries.get()) != 0) {
+      return {AppendResult::State::NotSynced, FileErrorReason("cannot sync the folder", folder)};
+    }
+  }
+  return {};
+}
+
+// Opens the history for appending; `created` tells whether this call made it.
+int OpenHistoryFile(const std::string& path, bool& created) {
+  constexpr int kFlags = O_RDWR | O_APPEND | O_CLOEXEC;
+  int fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0600);
+  created = fd >= 0;
+  if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), kFlags);
+  return fd;
 }
 
 }  // namespace
@@ -109,18 +143,24 @@ std::string DefaultHistoryPath() {
   return HistoryHomeFolder() + "/.local/share" + kHistoryFile;
 }
 
-std::string AppendRecord(const std::string& path, HistoryRecord record) {
-  if (std::string reason = MakeHistoryFolders(path); !reason.empty()) return reason;
-  const HistoryDescriptor file(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
-  if (file.get() < 0) return FileErrorReason("cannot open", path);
+AppendResult AppendRecord(const std::string& path, HistoryRecord record, DiskSync sync) {
+  if (sync == nullptr) sync = ::fsync;
+  std::vector<std::string> changedFolders;
+  if (std::string reason = MakeHistoryFolders(path, changedFolders); !reason.empty()) return NotWritten(reason);
+  bool created = false;
+  const HistoryDescriptor file(OpenHistoryFile(path, created));
+  if (file.get() < 0) return NotWritten(FileErrorReason("cannot open", path));
+  if (created) changedFolders.push_back(FolderOf(path));
   int locked = 0;
   do {
     locked = ::flock(file.get(), LOCK_EX);
   } while (locked != 0 && errno == EINTR);
-  if (locked != 0) return FileErrorReason("cannot lock", path);
-  std::string reason = WriteLockedRecord(file.get(), path, record);
+  if (locked != 0) return NotWritten(FileErrorReason("cannot lock", path));
+  AppendResult result = WriteLockedRecord(file.get(), path, record, sync);
   ::flock(file.get(), LOCK_UN);
-  return reason;
+  if (result.state != AppendResult::State::Stored) return result;
+  // The deepest folder first: that is where the new file's name is.
+  return SyncFolders({changedFolders.rbegin(), changedFolders.rend()}, sync);
 }
 
 HistoryLines ReadHistoryLines(const std::string& path) {

@@ -21,11 +21,27 @@ namespace history {
 /// HOME is unset), plus "/instrument-updater/history.jsonl".
 std::string DefaultHistoryPath();
 
+/// What became of an appended record.
+struct AppendResult {
+  enum class State {
+    Stored,      ///< written and synced to disk
+    NotSynced,   ///< in the file, but the system could not confirm it is on disk
+    NotWritten,  ///< not in the file
+  };
+  State state = State::Stored;
+  std::string reason;  ///< why it is not Stored; empty when it is
+};
+
+/// Flushes a descriptor to disk as fsync() does (0, or -1 with errno set);
+/// tests put a failing one in.
+using DiskSync = int (*)(int fd);
+
 /// Appends `record` with its `prev` set from the file's last line. Creates the
-/// folders that are missing (mode 0700) and the file (0600). Returns the
-/// reason when the record could not be written, empty on success; a failed
-/// write leaves no partial line behind.
-std::string AppendRecord(const std::string& path, HistoryRecord record);
+/// folders that are missing (mode 0700) and the file (0600), and syncs each
+/// folder it made an entry in, so that a new file is still found after a
+/// crash. A failed write leaves no partial line behind. `sync` is fsync()
+/// unless given.
+AppendResult AppendRecord(const std::string& path, HistoryRecord record, DiskSync sync = nullptr);
 
 /// The file's lines without their line ends (a last line without one
 /// included, as a crash may leave it).

@@ -2,10 +2,9 @@
 
 #include <array>
 #include <charconv>
-#include <cstdio>
-#include <cstdlib>
 #include <set>
 
+#include "core/decimal_text.h"
 #include "core/text_encoding.h"
 #include "history/json_line.h"
 
@@ -15,11 +14,7 @@ namespace {
 constexpr std::array<Outcome, 5> kRecordOutcomes = {Outcome::Updated, Outcome::Current, Outcome::Declined,
                                               Outcome::Failed, Outcome::Interrupted};
 
-std::string RecordSecondsText(double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", seconds < 0.0 ? 0.0 : seconds);
-  return text;
-}
+std::string RecordSecondsText(double seconds) { return core::DecimalText(seconds < 0.0 ? 0.0 : seconds, 1); }
 
 void AppendRecordKey(std::string& line, std::string_view key) {
   if (line.size() > 1) line.push_back(',');
@@ -86,9 +81,9 @@ bool ReadRecordCount(const json::Value& value, std::uint64_t& count) {
 
 bool ReadRecordSeconds(const json::Value& value, double& seconds) {
   if (value.kind != json::Value::Kind::Number || value.text.front() == '-') return false;
-  char* end = nullptr;
-  seconds = std::strtod(value.text.c_str(), &end);
-  return end == value.text.c_str() + value.text.size();
+  const std::optional<double> read = core::DecimalValue(value.text);
+  if (read) seconds = *read;
+  return read.has_value();
 }
 
 bool ReadRecordOutcome(const json::Value& value, Outcome& outcome) {

@@ -1,7 +1,10 @@
 #include "history/history_report.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <string_view>
+
+#include "core/decimal_text.h"
+#include "core/text_encoding.h"
 
 namespace history {
 namespace {
@@ -11,11 +14,7 @@ std::size_t ReportCharacters(const std::string& text) {
       std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-std::string ReportSeconds(const HistoryRecord& r) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", r.seconds);
-  return text;
-}
+std::string ReportSeconds(const HistoryRecord& r) { return core::DecimalText(r.seconds, 1); }
 
 std::string ReportFileNames(const HistoryRecord& r) {
   std::string names;
@@ -23,9 +22,19 @@ std::string ReportFileNames(const HistoryRecord& r) {
   return names;
 }
 
-std::string CsvFieldText(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
+// A cell a spreadsheet would take for a formula (or, behind a tab or a
+// carriage return, for one after its own trimming).
+bool CsvFormulaLike(const std::string& text) {
+  return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
+std::string CsvFieldText(const std::string& cell) {
+  const std::string text = core::EscapeControls(cell, core::LineEnds::Keep);
+  const bool formulaLike = CsvFormulaLike(text);
+  if (!formulaLike && text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  // A leading quote makes a spreadsheet show the cell as text instead of
+  // evaluating it.
+  std::string quoted = formulaLike ? "\"'" : "\"";
   for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
   return quoted + "\"";
 }
@@ -96,7 +105,7 @@ std::string FormatTable(const std::vector<HistoryRecord>& records) {
     for (const Column& column : columns) {
       std::string cell = column.text(record);
       std::replace_if(cell.begin(), cell.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
-      row.push_back(std::move(cell));
+      row.push_back(core::EscapeControls(cell));
     }
     rows.push_back(std::move(row));
   }

@@ -21,12 +21,16 @@ const std::vector<Column>& ReportColumns();
 std::string FilesText(const HistoryRecord& record);
 
 /// A text table, one record per row in the order given, headings first;
-/// columns padded to their widest cell (in characters, not bytes).
+/// columns padded to their widest cell (in characters, not bytes). Line
+/// breaks and tabs in a cell become blanks, other control characters escapes.
 std::string FormatTable(const std::vector<HistoryRecord>& records);
 
 /// CSV (RFC 4180): a heading row with every key of the record, then one row
-/// per record; fields with a comma, a quote or a line break are quoted. Lines
-/// end with CR LF.
+/// per record; fields with a comma, a quote or a line break are quoted.
+/// Control characters other than line breaks and tabs become escapes, and a
+/// field that starts with =, +, -, @, a tab or a carriage return is quoted
+/// with a single quote in front, so that a spreadsheet shows it as text
+/// instead of running it as a formula. Lines end with CR LF.
 std::string FormatCsv(const std::vector<HistoryRecord>& records);
 
 }  // namespace history

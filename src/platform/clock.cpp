@@ -1,15 +1,20 @@
 #include "platform/clock.h"
 
+#include <charconv>
 #include <cstdlib>
+#include <string_view>
 #include <thread>
 
 namespace platform {
 
 double ParseTimeScale(const char* text) {
   if (text == nullptr || *text == '\0') return 1.0;
-  char* end = nullptr;
-  const double value = std::strtod(text, &end);
-  if (end == text || *end != '\0' || !(value >= 1.0) || value > 1e6) return 1.0;
+  // from_chars, not strtod: a window toolkit may have set the C locale to one
+  // whose decimal separator is a comma.
+  const std::string_view digits(text);
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc() || end != digits.data() + digits.size() || !(value >= 1.0) || value > 1e6) return 1.0;
   return value;
 }
 

@@ -73,25 +73,6 @@ std::string HexBytes(std::string_view bytes) {
 
 }  // namespace
 
-std::string Printable(std::string_view bytes) {
-  std::string out;
-  for (char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (b < 0x20 || b == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      out += hex;
-    } else {
-      out += c;
-    }
-  }
-  return core::Cp1252ToUtf8(out);
-}
-
 std::string DescribeLine(const platform::SerialLineSettings& s) {
   std::string text = std::to_string(s.baudRate) + " " + std::to_string(s.byteSize) +
                      ParityLetter(s.parity) + StopBitsText(s.stopBits);
@@ -113,8 +94,10 @@ bool RunLog::SaveTo(const std::string& path) const {
 }
 
 void RunLog::Add(std::string_view text) {
+  // Every line is one line of plain text, whatever a reply, a port name or a
+  // note carried.
   std::string line = TimeOfDay();
-  line.append(" ").append(text);
+  line.append(" ").append(core::EscapeControls(text));
   if (file_) {
     std::fprintf(file_.get(), "%s\n", line.c_str());
     std::fflush(file_.get());
@@ -139,13 +122,13 @@ void RunLog::Sent(std::string_view port, std::string_view bytes) {
     return;
   }
   const std::string_view command = TrimLineEnds(bytes);
-  Add(std::string(port).append(" -> ").append(Printable(command.empty() ? bytes : command)));
+  Add(std::string(port).append(" -> ").append(core::Cp1252ToUtf8(command.empty() ? bytes : command)));
 }
 
 void RunLog::FlushPartial(std::string_view port) {
   std::string& line = partial_[std::string(port)];
   if (line.empty()) return;
-  Add(std::string(port).append(" <- ").append(Printable(line)));
+  Add(std::string(port).append(" <- ").append(core::Cp1252ToUtf8(line)));
   line.clear();
 }
 

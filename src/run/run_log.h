@@ -8,9 +8,10 @@
 // save them on request, and, once a file is opened, also written to it as the
 // run goes, one flushed line at a time: a crash leaves the log up to that
 // point. Texts from the line are Windows-1252 and are written as UTF-8;
-// control bytes appear as \r, \n or \xNN. Writes and reads that are not text
-// (boot-loader data) are shown as hexadecimal bytes: "=>" sent, "<=" received;
-// text commands are "->", reply lines "<-".
+// control characters in any line, notes included, appear escaped (\r, \n,
+// \x1b). Writes and reads that are not text (boot-loader data) are shown as
+// hexadecimal bytes: "=>" sent, "<=" received; text commands are "->", reply
+// lines "<-".
 //
 // Main thread only (the serial component calls its trace from the owner's
 // thread).
@@ -67,9 +68,5 @@ class RunLog final : public serial::PortTrace {
 /// "9600 8E1, RTS/CTS": rate, data bits, parity letter, stop bits, and the
 /// flow control when there is any.
 std::string DescribeLine(const platform::SerialLineSettings& settings);
-
-/// Bytes as the log shows them: printable characters as they are (UTF-8),
-/// CR and LF as \r and \n, other bytes as \xNN.
-std::string Printable(std::string_view bytes);
 
 }  // namespace updater

@@ -91,7 +91,8 @@ void RunHistory::FileSent(std::string_view name, const std::string& path) {
   record_.files.push_back({utf8, digest ? digest->bytes : 0, digest ? digest->sha256 : std::string()});
 }
 
-std::string RunHistory::End(history::Outcome outcome, std::string_view offeredVersion, std::string_view message) {
+history::AppendResult RunHistory::End(history::Outcome outcome, std::string_view offeredVersion,
+                                      std::string_view message) {
   if (!open_) return {};
   open_ = false;
   if (!identified_) return {};

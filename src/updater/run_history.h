@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "history/history_file.h"
 #include "history/history_record.h"
 #include "run/device_record.h"
 
@@ -40,8 +41,9 @@ class RunHistory {
   bool NothingWasToDo() const { return nothingToDo_; }
 
   /// Ends the record: appends it to the history file when the run identified
-  /// an instrument. Returns why it could not be written; empty otherwise.
-  std::string End(history::Outcome outcome, std::string_view offeredVersion, std::string_view message);
+  /// an instrument. Returns what became of it (Stored when nothing was to
+  /// be written).
+  history::AppendResult End(history::Outcome outcome, std::string_view offeredVersion, std::string_view message);
   /// Ends the record without writing it (no instrument, identified only).
   void Drop() { open_ = false; }
 

@@ -8,6 +8,9 @@ namespace {
 constexpr BiText<100> kHistoryNotWritten{
     {"Warnung: Der Verlauf der Updates konnte nicht geschrieben werden: ",
      "Warning: the update history could not be written: "}};
+constexpr BiText<120> kHistoryNotSynced{
+    {"Warnung: Der Verlauf der Updates ist geschrieben, aber vielleicht noch nicht auf dem Datentr\xE4ger: ",
+     "Warning: the update history was written but may not be on disk yet: "}};
 
 std::optional<history::Outcome> HistoryOutcome(RunOutcome outcome, bool nothingToDo) {
   switch (outcome) {
@@ -46,10 +49,16 @@ void TUpdateForm::EndHistoryRecord(RunOutcome outcome) {
     return;
   }
   const bool failure = *kind == history::Outcome::Failed || *kind == history::Outcome::Interrupted;
-  const std::string reason = history_.End(*kind, record_->OfferedVersionText.view(), failure ? FailureText() : "");
-  if (reason.empty()) return;
-  runLog_.Note("the update history could not be written: " + reason);
-  view_.AddLogLine(std::string(kHistoryNotWritten.Pick(Language())) + reason);
+  const history::AppendResult appended =
+      history_.End(*kind, record_->OfferedVersionText.view(), failure ? FailureText() : "");
+  if (appended.state == history::AppendResult::State::Stored) return;
+  const bool written = appended.state == history::AppendResult::State::NotSynced;
+  runLog_.Note(std::string(written ? "the update history was written, not known to be on disk: "
+                                   : "the update history could not be written: ") +
+               appended.reason);
+  const std::string_view warning =
+      written ? kHistoryNotSynced.Pick(Language()) : kHistoryNotWritten.Pick(Language());
+  view_.AddLogLine(std::string(warning) + appended.reason);
 }
 
 }  // namespace updater

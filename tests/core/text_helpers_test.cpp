@@ -91,5 +91,28 @@ TEST(Encoding, TextFilesDecodeUtf8OrKeepBytes) {
   EXPECT_EQ(DecodeTextFile("abc\xC3"), "abc\xC3");                      // truncated sequence
 }
 
+// Control characters show as escapes, never as themselves; text, UTF-8 and
+// the backslash stay, so escaping again changes nothing.
+TEST(Encoding, EscapeControlsShowsControlsAsText) {
+  const struct {
+    std::string text;
+    std::string escaped;
+    std::string kept;  // with line ends and tabs kept
+  } cases[] = {
+      {"1412\x1b]0;OWNED\a\x1b[2J", "1412\\x1b]0;OWNED\\x07\\x1b[2J", "1412\\x1b]0;OWNED\\x07\\x1b[2J"},
+      {"a\r\nb\tc", "a\\r\\nb\\tc", "a\r\nb\tc"},
+      {std::string("\0\x7f", 2), "\\x00\\x7f", "\\x00\\x7f"},
+      {"\xC2\x9B" "31m \xC2\x85", "\\u009b31m \\u0085", "\\u009b31m \\u0085"},
+      {"\xC3\xA4 \xE2\x82\xAC \xC2\xA0", "\xC3\xA4 \xE2\x82\xAC \xC2\xA0", "\xC3\xA4 \xE2\x82\xAC \xC2\xA0"},
+      {"bad \xFF\x9D cut \xC2", "bad \\xff\\x9d cut \\xc2", "bad \\xff\\x9d cut \\xc2"},
+      {"C:\\dir\\x1b", "C:\\dir\\x1b", "C:\\dir\\x1b"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EscapeControls(c.text), c.escaped) << c.text;
+    EXPECT_EQ(EscapeControls(c.text, LineEnds::Keep), c.kept) << c.text;
+    EXPECT_EQ(EscapeControls(c.escaped), c.escaped) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace core

@@ -5,6 +5,7 @@
 // the system's sha256sum sees it), and --history / --verify-history read
 // the file back.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <signal.h>
 
 #include <cstdio>
@@ -192,6 +193,19 @@ TEST_F(HistoryRun, UnwritableHistoryWarnsAndKeepsTheOutcome) {
   std::ofstream(dataHome_ / "instrument-updater") << "a file where the folder belongs";
   ASSERT_EQ(Run({}, {}), 0) << lastOut_;
   EXPECT_NE(lastOut_.find("Warning: the update history could not be written: "), std::string::npos) << lastOut_;
+}
+
+// A history whose sync fails once the line is in it (a pipe takes the line
+// but cannot be synced): the warning says it was written, not that it was
+// lost, and the update still ends as updated.
+TEST_F(HistoryRun, AFailedSyncWarnsThatTheRecordIsWrittenButNotKnownToBeOnDisk) {
+  std::filesystem::create_directories(dataHome_ / "instrument-updater");
+  ASSERT_EQ(::mkfifo((dataHome_ / "instrument-updater/history.jsonl").c_str(), 0600), 0);
+  ASSERT_EQ(Run({}, {}), 0) << lastOut_;
+  EXPECT_NE(lastOut_.find("Warning: the update history was written but may not be on disk yet: cannot sync "),
+            std::string::npos)
+      << lastOut_;
+  EXPECT_EQ(lastOut_.find("could not be written"), std::string::npos) << lastOut_;
 }
 
 }  // namespace

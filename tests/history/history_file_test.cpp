@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -47,8 +50,8 @@ TEST(HistoryPath, FollowsXdgDataHomeOnlyWhenAbsolute) {
 TEST(HistoryFile, AppendsChainAndCreatesPrivateFolders) {
   const TempInstallation dir;
   const std::string path = dir / "a/b/history.jsonl";
-  ASSERT_EQ(AppendRecord(path, RecordOf("1")), "");
-  ASSERT_EQ(AppendRecord(path, RecordOf("2")), "");
+  ASSERT_EQ(AppendRecord(path, RecordOf("1")).reason, "");
+  ASSERT_EQ(AppendRecord(path, RecordOf("2")).reason, "");
   const std::vector<std::string> lines = Lines(path);
   ASSERT_EQ(lines.size(), 2u);
   std::string error;
@@ -65,8 +68,80 @@ TEST(HistoryFile, AppendsChainAndCreatesPrivateFolders) {
 TEST(HistoryFile, AFolderInTheWayIsAReasonNotACrash) {
   const TempInstallation dir;
   dir.Write("blocked", "a file where the folder should be");
-  const std::string reason = AppendRecord(dir / "blocked/history.jsonl", RecordOf("1"));
-  EXPECT_NE(reason.find("blocked"), std::string::npos) << reason;
+  const AppendResult result = AppendRecord(dir / "blocked/history.jsonl", RecordOf("1"));
+  EXPECT_EQ(result.state, AppendResult::State::NotWritten);
+  EXPECT_NE(result.reason.find("blocked"), std::string::npos) << result.reason;
+}
+
+// A disk that is asked to keep things: it notes what each synced descriptor
+// names and fails for regular files or folders when told to.
+struct FakeDisk {
+  static inline std::vector<std::string> synced;
+  static inline bool failFiles = false;
+  static inline bool failFolders = false;
+
+  static int Sync(int fd) {
+    char name[PATH_MAX] = {};
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    if (::readlink(link.c_str(), name, sizeof name - 1) < 0) return -1;
+    synced.push_back(name);
+    struct stat status {};
+    ::fstat(fd, &status);
+    if (S_ISDIR(status.st_mode) ? failFolders : failFiles) {
+      errno = EIO;
+      return -1;
+    }
+    return ::fsync(fd);
+  }
+};
+
+class HistoryDisk : public ::testing::Test {
+ protected:
+  void SetUp() override { FakeDisk::synced.clear(), FakeDisk::failFiles = false, FakeDisk::failFolders = false; }
+  // Real paths, as /proc names the descriptors.
+  std::string Real(const std::string& path) const { return std::filesystem::canonical(path).string(); }
+  const TempInstallation dir_;
+};
+
+// A new file is found after a crash only when its folder has been synced too,
+// and so for each folder made on the way; a file already there needs only
+// its own sync.
+TEST_F(HistoryDisk, ANewFileIsSyncedWithTheFoldersItWasMadeIn) {
+  const std::string path = dir_ / "a/b/history.jsonl";
+  const AppendResult first = AppendRecord(path, RecordOf("1"), FakeDisk::Sync);
+  EXPECT_EQ(first.state, AppendResult::State::Stored) << first.reason;
+  EXPECT_EQ(FakeDisk::synced,
+            (std::vector<std::string>{Real(path), Real(dir_ / "a/b"), Real(dir_ / "a"), Real(dir_.Path())}));
+
+  FakeDisk::synced.clear();
+  EXPECT_EQ(AppendRecord(path, RecordOf("2"), FakeDisk::Sync).state, AppendResult::State::Stored);
+  EXPECT_EQ(FakeDisk::synced, std::vector<std::string>{Real(path)});
+}
+
+// A sync that fails leaves the line in the file: the result says it was
+// written but is not known to be on disk, never that it was not written.
+TEST_F(HistoryDisk, AFailedSyncIsWrittenButNotKnownToBeOnDisk) {
+  const struct {
+    const char* what;
+    bool failFiles;
+    bool failFolders;
+    const char* named;
+  } cases[] = {
+      {"file sync fails", true, false, "history.jsonl"},
+      {"folder sync fails", false, true, "the folder"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir_ / (std::string(c.what) + "/history.jsonl");
+    FakeDisk::failFiles = c.failFiles;
+    FakeDisk::failFolders = c.failFolders;
+    const AppendResult result = AppendRecord(path, RecordOf("1"), FakeDisk::Sync);
+    EXPECT_EQ(result.state, AppendResult::State::NotSynced) << c.what;
+    EXPECT_NE(result.reason.find(c.named), std::string::npos) << c.what << ": " << result.reason;
+    EXPECT_NE(result.reason.find(std::strerror(EIO)), std::string::npos) << c.what << ": " << result.reason;
+    const std::vector<std::string> lines = Lines(path);
+    ASSERT_EQ(lines.size(), 1u) << c.what;
+    EXPECT_TRUE(VerifyChain(lines).Ok()) << c.what;
+  }
 }
 
 // Several processes append at once: every line is whole and parses, and the
@@ -85,7 +160,7 @@ TEST(HistoryFile, ParallelWritersLeaveWholeLinesAndOneChain) {
       for (int i = 0; i < kAppends; ++i) {
         HistoryRecord r = RecordOf(std::to_string(w) + "-" + std::to_string(i));
         r.message = std::string(3000, static_cast<char>('a' + w));  // longer than a pipe's atomic write
-        failures += AppendRecord(path, r).empty() ? 0 : 1;
+        failures += AppendRecord(path, r).reason.empty() ? 0 : 1;
       }
       ::_exit(failures == 0 ? 0 : 1);
     }
@@ -111,9 +186,9 @@ TEST(HistoryFile, ParallelWritersLeaveWholeLinesAndOneChain) {
 TEST(HistoryFile, UnendedLastLineIsNotSwallowed) {
   const TempInstallation dir;
   const std::string path = dir / "history.jsonl";
-  ASSERT_EQ(AppendRecord(path, RecordOf("1")), "");
+  ASSERT_EQ(AppendRecord(path, RecordOf("1")).reason, "");
   std::ofstream(path, std::ios::app) << "{\"time\":\"2024";
-  ASSERT_EQ(AppendRecord(path, RecordOf("2")), "");
+  ASSERT_EQ(AppendRecord(path, RecordOf("2")).reason, "");
   const std::vector<std::string> lines = Lines(path);
   ASSERT_EQ(lines.size(), 3u);
   std::string error;
@@ -127,7 +202,7 @@ TEST(HistoryFile, UnendedLastLineIsNotSwallowed) {
 TEST(HistoryFile, VerifyNamesTheFirstBrokenLine) {
   const TempInstallation dir;
   const std::string path = dir / "history.jsonl";
-  for (const char* serial : {"1", "2", "3", "4"}) ASSERT_EQ(AppendRecord(path, RecordOf(serial)), "");
+  for (const char* serial : {"1", "2", "3", "4"}) ASSERT_EQ(AppendRecord(path, RecordOf(serial)).reason, "");
   const std::vector<std::string> good = Lines(path);
   ASSERT_TRUE(VerifyChain(good).Ok());
 

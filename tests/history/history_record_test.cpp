@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "german_locale.h"
 #include "history/history_report.h"
 
 namespace history {
@@ -107,6 +108,43 @@ TEST(HistoryReport, CsvHasEveryKeyAndQuotesWhatNeedsIt) {
   EXPECT_NE(csv.find(",\"Meter \"\"C1\"\", \xC3\xA4\","), std::string::npos);
   EXPECT_NE(csv.find("\"line 1\r\nline\t2"), std::string::npos);
   EXPECT_NE(csv.find("MC1.TXT (1234 bytes, sha256 " + std::string(64, 'a') + "); Patch.TXT"), std::string::npos);
+}
+
+// A cell a spreadsheet would run as a formula is written as text: a single
+// quote in front, inside the quotes. Others stay as they were.
+TEST(HistoryReport, CsvCellsThatLookLikeFormulasAreText) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+      {"+1+2", "\"'+1+2\""},
+      {"-2+3", "\"'-2+3\""},
+      {"@SUM(A1)", "\"'@SUM(A1)\""},
+      {"\t=1", "\"'\t=1\""},
+      {"\r=1", "\"'\r=1\""},
+      {"14120331", "14120331"},
+      {"a=b", "a=b"},
+  };
+  for (const auto& [serial, cell] : cases) {
+    HistoryRecord r = SampleRecord();
+    r.serial = serial;
+    const std::string csv = FormatCsv({r});
+    EXPECT_NE(csv.find(",28101," + cell + ",28101,"), std::string::npos) << serial << "\n" << csv;
+  }
+}
+
+// The window runs the program under the user's locale, where the C library
+// writes and reads a decimal comma: the record's seconds still read and write
+// with a point, so the line stays JSON and the reader takes it.
+TEST(HistoryRecord, SecondsIgnoreTheLocale) {
+  const ScopedGermanLocale german;
+  ASSERT_TRUE(german.Active()) << german.Problem();
+  const std::string line = RecordLine(SampleRecord());
+  EXPECT_NE(line.find("\"seconds\":12.3,"), std::string::npos) << line;
+  std::string error;
+  const std::optional<HistoryRecord> back = ParseRecordLine(line, error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_DOUBLE_EQ(back->seconds, 12.3);
+  EXPECT_NE(FormatTable({*back}).find("  12.3  "), std::string::npos);
+  EXPECT_NE(FormatCsv({*back}).find(",12.3,"), std::string::npos);
 }
 
 TEST(HistoryReport, TableAlignsColumnsByCharacters) {

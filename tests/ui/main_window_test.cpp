@@ -11,12 +11,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "history/history_file.h"
+#include "hostile_texts.h"
+#include "ui/qt/history_dialog.h"
 #include "ui/qt/qt_message_loop.h"
 #include "updater/update_form.h"
 #include "updater/workflow/workflow.h"
@@ -212,6 +216,44 @@ TEST_F(MainWindowTest, CloseDuringAHandlerRunsWhenTheHandlerHasReturned) {
   EXPECT_FALSE(closedInside);
   EXPECT_TRUE(form_->Closed());
   EXPECT_TRUE(window_->WindowClosed());
+}
+
+// What an instrument reports and what the update history holds are shown as
+// text: control characters appear escaped in the log area, the identity
+// fields and the history dialog, and the text around them stays.
+TEST_F(MainWindowTest, OutsideTextIsShownAsText) {
+  const std::string path = (dir_ / "history.jsonl").string();
+  for (const HostileText& hostile : HostileTexts()) {
+    window_->ClearLog();
+    window_->AddLogLine(hostile.text);
+    window_->SetIdentityField(updater::IdentityField::Serial, hostile.text);
+    history::HistoryRecord record;
+    record.serial = hostile.text;
+    record.message = hostile.text + "\n" + hostile.text;
+    ASSERT_EQ(history::AppendRecord(path, record).reason, "");
+    const std::pair<const char*, QString> shown[] = {
+        {"log area", window_->LogText()},
+        {"serial field", window_->IdentityText(updater::IdentityField::Serial)},
+    };
+    for (const auto& [where, text] : shown) {
+      EXPECT_EQ(ActingCharacter(text.toStdString()), "") << where << ", " << hostile.what;
+      EXPECT_TRUE(text.contains(QString::fromStdString(hostile.visible))) << where << ", " << hostile.what;
+    }
+  }
+  // A line that is not a record is named in the dialog's note, with its
+  // unknown key.
+  std::ofstream(path, std::ios::app) << "{\"\\u001b]0;OWNED\\u0007\":1}\n";
+  const HistoryDialog dialog(loop_, path, updater::kEnglish, window_.get());
+  const QTableWidget* table = dialog.Table();
+  ASSERT_EQ(table->rowCount(), static_cast<int>(HostileTexts().size()));
+  for (int row = 0; row < table->rowCount(); ++row) {
+    for (int column = 0; column < table->columnCount(); ++column) {
+      const std::string cell = table->item(row, column)->text().toStdString();
+      EXPECT_EQ(ActingCharacter(cell), "") << "row " << row << ", column " << column << ": " << cell;
+    }
+  }
+  EXPECT_TRUE(dialog.Note().contains("OWNED")) << dialog.Note().toStdString();
+  EXPECT_EQ(ActingCharacter(dialog.Note().toStdString()), "") << dialog.Note().toStdString();
 }
 
 }  // namespace

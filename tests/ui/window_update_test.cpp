@@ -29,7 +29,9 @@
 #include "ui/qt/qt_message_loop.h"
 #include "updater/update_form.h"
 #include "updater/workflow/workflow.h"
+#include "e2e/image_compare.h"
 #include "fast_clock.h"
+#include "german_locale.h"
 #include "scoped_data_home.h"
 
 namespace ui_qt {
@@ -56,14 +58,17 @@ class WindowUpdateTest : public ::testing::Test {
     ::unsetenv("UPDATER_PORTS");
   }
 
-  // Starts the simulator with `version` in its flash, opens the window on its
-  // port and clicks OK; returns once the run has ended and the logic is back
-  // in the window's loop (or after the limit). Message boxes are answered
-  // with `answer` (OK where there is no choice) and recorded.
-  void RunUpdate(const std::string& version, QMessageBox::StandardButton answer) {
+  // Starts the simulator with `version` in its flash (and its further
+  // `settings`), opens the window on its port and clicks OK; returns once the
+  // run has ended and the logic is back in the window's loop (or after the
+  // limit). Message boxes are answered with `answer` (OK where there is no
+  // choice) and recorded.
+  void RunUpdate(const std::string& version, QMessageBox::StandardButton answer,
+                 std::vector<std::string> settings = {}) {
     std::filesystem::copy(EXAMPLES_DIR "/msp430-classic", installation_.Path(),
                           std::filesystem::copy_options::recursive);
-    sim_ = std::make_unique<updater::testing::Simulator>(dump_.Path(), std::vector<std::string>{"version=" + version});
+    settings.push_back("version=" + version);
+    sim_ = std::make_unique<updater::testing::Simulator>(dump_.Path(), settings);
     ASSERT_FALSE(sim_->Pty().empty());
     ::setenv("UPDATER_PORTS", sim_->Pty().c_str(), 1);
 
@@ -180,7 +185,7 @@ TEST_F(WindowUpdateTest, UpdateHistoryShowsTheRunNewestFirstAndExportsCsv) {
   older.time = "2024-01-02T03:04:05+01:00";
   older.serial = "older-serial";
   older.outcome = history::Outcome::Declined;
-  ASSERT_EQ(history::AppendRecord(history::DefaultHistoryPath(), older), "");
+  ASSERT_EQ(history::AppendRecord(history::DefaultHistoryPath(), older).reason, "");
 
   RunUpdate("1.10", QMessageBox::No);
   ASSERT_EQ(form_->Outcome(), RunOutcome::Succeeded) << window_->LogText().toStdString();
@@ -211,6 +216,51 @@ TEST_F(WindowUpdateTest, UpdateHistoryShowsTheRunNewestFirstAndExportsCsv) {
   const std::string csv = dataHome.Read("export.csv");
   EXPECT_EQ(csv.rfind("time,user,host,", 0), 0u) << csv;
   EXPECT_LT(csv.find("older-serial"), csv.find("14120331")) << csv;
+}
+
+}  // namespace
+}  // namespace ui_qt
+
+namespace ui_qt {
+namespace {
+
+// Under a German desktop the window's toolkit switches the C library to a
+// decimal comma. An update there still reads the boot loader's version 1.10,
+// so the boot loader gets its patch and the image reads back right, and the
+// run's record is one the chain check (what --verify-history runs) and the
+// history dialog accept.
+TEST_F(WindowUpdateTest, UnderAGermanLocaleTheUpdateAndItsRecordStayWhole) {
+  const updater::testing::TempInstallation dataHome;
+  const ScopedDataHome historyInDataHome(dataHome.Path());
+  const ScopedGermanLocale german;
+  ASSERT_TRUE(german.Active()) << german.Problem();
+
+  RunUpdate("1.10", QMessageBox::No, {"part=f149"});
+  ASSERT_EQ(form_->Outcome(), RunOutcome::Succeeded) << window_->LogText().toStdString();
+  DumpShowing("\"firmware_version\": \"1.20\"");
+  sim_->Stop();
+  EXPECT_EQ(console::testing::CompareWithImage(dump_.Read("flash.bin"), installation_ / "MC1.TXT", "-ti-txt",
+                                               dump_.Path()),
+            "");
+
+  const history::HistoryLines file = history::ReadHistoryLines(history::DefaultHistoryPath());
+  ASSERT_EQ(file.lines.size(), 1u);
+  const history::ChainVerdict verdict = history::VerifyChain(file.lines);
+  EXPECT_TRUE(verdict.Ok()) << verdict.reason << "\n" << file.lines[0];
+  int rows = -1;
+  QString note;
+  window_->SetHistoryDialogObserver([&](HistoryDialog& dialog) {
+    rows = dialog.Table()->rowCount();
+    note = dialog.Note();
+    dialog.reject();
+  });
+  window_->findChild<QAction*>("UpdateHistory")->trigger();
+  EXPECT_EQ(rows, 1);
+  EXPECT_TRUE(note.isEmpty()) << note.toStdString();
+  // The run's port threads end before the locale is put back: setlocale
+  // must not race with them.
+  window_->AttachForm(nullptr);
+  form_.reset();
 }
 
 }  // namespace

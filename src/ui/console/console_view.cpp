@@ -53,6 +53,13 @@ std::optional<float> TrailingPercent(std::string_view text) {
   return percent;
 }
 
+// A Windows-1252 text as the terminal gets it: UTF-8, and what an
+// instrument's text holds in control characters escaped instead of acting on
+// the terminal.
+std::string Shown(std::string_view text) {
+  return core::EscapeControls(core::Cp1252ToUtf8(text), core::LineEnds::Keep);
+}
+
 }  // namespace
 
 std::string ConsoleView::LabelOf(updater::IdentityField field) const {
@@ -92,7 +99,7 @@ void ConsoleView::ClearProgressLine() {
 
 void ConsoleView::PrintLines(std::string_view text, std::string_view prefix) {
   ClearProgressLine();
-  ForEachLine(text, [&](std::string_view line) { io_.out << prefix << core::Cp1252ToUtf8(line) << '\n'; });
+  ForEachLine(text, [&](std::string_view line) { io_.out << Shown(prefix) << Shown(line) << '\n'; });
   ShowProgress();
   io_.out.flush();
 }
@@ -116,7 +123,7 @@ std::string ConsoleView::ProgressText() const {
 void ConsoleView::ShowProgress() {
   const std::string text = ProgressText();
   if (!io_.outIsTerminal || text.empty()) return;
-  io_.out << "\r\033[K" << core::Cp1252ToUtf8(text) << std::flush;
+  io_.out << "\r\033[K" << Shown(text) << std::flush;
   progressShown_ = true;
 }
 
@@ -176,7 +183,7 @@ bool ConsoleView::ReadYesNo() {
 bool ConsoleView::AskOnTerminal(std::string_view question) {
   if (!io_.inIsTerminal) return false;
   ClearProgressLine();
-  io_.out << core::Cp1252ToUtf8(question) << " [y/n] " << std::flush;
+  io_.out << Shown(question) << " [y/n] " << std::flush;
   return ReadYesNo();
 }
 

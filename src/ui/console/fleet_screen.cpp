@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/text_encoding.h"
+
 namespace console {
 namespace {
 
@@ -52,7 +54,12 @@ std::size_t ShownCharacters(const std::string& text) {
 
 using Row = std::vector<std::string>;
 
-std::string Layout(const std::vector<Row>& rows, const std::vector<std::string>& notes) {
+// What the workers report (names, serials, failure texts) is shown as text:
+// control characters are escaped before the columns are measured.
+std::string Layout(std::vector<Row> rows, const std::vector<std::string>& notes) {
+  for (Row& row : rows) {
+    for (std::string& cell : row) cell = core::EscapeControls(cell);
+  }
   std::vector<std::size_t> widths;
   for (const Row& row : rows) {
     widths.resize(std::max(widths.size(), row.size()));
@@ -70,7 +77,7 @@ std::string Layout(const std::vector<Row>& rows, const std::vector<std::string>&
     std::size_t start = 0;
     while (start < notes[r - 1].size()) {
       const std::size_t end = std::min(notes[r - 1].find('\n', start), notes[r - 1].size());
-      table += "    " + notes[r - 1].substr(start, end - start) + "\n";
+      table += "    " + core::EscapeControls(notes[r - 1].substr(start, end - start)) + "\n";
       start = end + 1;
     }
   }
@@ -80,11 +87,12 @@ std::string Layout(const std::vector<Row>& rows, const std::vector<std::string>&
 }  // namespace
 
 std::string StatusLine(const FleetPort& port) {
-  return JoinKnown({port.ComName(), port.Device(), port.instrument, port.serial, PhaseText(port)});
+  return core::EscapeControls(
+      JoinKnown({port.ComName(), port.Device(), port.instrument, port.serial, PhaseText(port)}));
 }
 
 std::string PrefixedLine(const FleetPort& port, std::string_view text) {
-  return port.ComName() + "  " + std::string(text);
+  return core::EscapeControls(port.ComName() + "  " + std::string(text));
 }
 
 std::string SummaryTable(const std::vector<FleetPort>& ports, FleetPort::Clock::time_point now) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text_encoding.h"
 #include "history/history_file.h"
 #include "history/history_report.h"
 
@@ -22,7 +23,8 @@ int PrintHistory(bool csv, std::ostream& out, std::ostream& err) {
     if (std::optional<history::HistoryRecord> record = history::ParseRecordLine(file.lines[i], error)) {
       records.push_back(std::move(*record));
     } else {
-      err << path << ": line " << i + 1 << " is not a record: " << error << "\n";
+      // The reason may quote the line's own text.
+      err << path << ": line " << i + 1 << " is not a record: " << core::EscapeControls(error) << "\n";
       allRead = false;
     }
   }
@@ -49,7 +51,7 @@ int VerifyHistory(std::ostream& out, std::ostream& err) {
   }
   const history::ChainVerdict verdict = history::VerifyChain(file.lines);
   if (!verdict.Ok()) {
-    out << path << ": line " << verdict.line << ": " << verdict.reason << "\n";
+    out << path << ": line " << verdict.line << ": " << core::EscapeControls(verdict.reason) << "\n";
     return 1;
   }
   out << path << ": " << file.lines.size() << " records, the chain is whole\n";

@@ -56,6 +56,7 @@ HistoryDialog::HistoryDialog(QtMessageLoop& loop, const std::string& path, int l
   auto* layout = new QVBoxLayout(this);
   note_ = new QLabel(this);
   note_->setObjectName("HistoryNote");
+  note_->setTextFormat(Qt::PlainText);  // it may quote lines of the file
   note_->setWordWrap(true);
   layout->addWidget(note_);
   table_ = new QTableWidget(this);
@@ -78,7 +79,7 @@ HistoryDialog::HistoryDialog(QtMessageLoop& loop, const std::string& path, int l
     if (auto record = history::ParseRecordLine(file.lines[i], error)) {
       records_.push_back(std::move(*record));
     } else {
-      problems << QStringLiteral("%1: %2").arg(i + 1).arg(QString::fromStdString(error));
+      problems << QStringLiteral("%1: %2").arg(i + 1).arg(ShownUtf8ToQt(error));
     }
   }
   if (!problems.isEmpty()) note_->setText(ToQt(kNotRecords.Pick(language)) + "\n" + problems.join('\n'));
@@ -102,10 +103,10 @@ void HistoryDialog::Fill() {
   for (std::size_t row = 0; row < records_.size(); ++row) {
     const history::HistoryRecord& record = records_[records_.size() - 1 - row];
     for (std::size_t column = 0; column < columns.size(); ++column) {
-      auto* item = new QTableWidgetItem(QString::fromStdString(columns[column].text(record)));
+      auto* item = new QTableWidgetItem(ShownUtf8ToQt(columns[column].text(record)));
       // The cell names the files; the tip adds their sizes and hashes.
       if (std::string_view(columns[column].heading) == "Files")
-        item->setToolTip(QString::fromStdString(history::FilesText(record)));
+        item->setToolTip(ShownUtf8ToQt(history::FilesText(record)));
       table_->setItem(static_cast<int>(row), static_cast<int>(column), item);
     }
   }

@@ -75,14 +75,14 @@ TQtUpdateWindow::~TQtUpdateWindow() {
 
 // --- log, identity, status bar, progress --------------------------------------
 
-void TQtUpdateWindow::AddLogLine(std::string_view text) { memo_->appendPlainText(ToQt(text)); }
+void TQtUpdateWindow::AddLogLine(std::string_view text) { memo_->appendPlainText(ShownToQt(text)); }
 
 void TQtUpdateWindow::ClearLog() { memo_->clear(); }
 
 QString TQtUpdateWindow::LogText() const { return memo_->toPlainText(); }
 
 void TQtUpdateWindow::SetIdentityField(updater::IdentityField field, std::string_view text) {
-  identity_[static_cast<std::size_t>(field)]->setText(ToQt(text));
+  identity_[static_cast<std::size_t>(field)]->setText(ShownToQt(text));
 }
 
 QString TQtUpdateWindow::IdentityText(updater::IdentityField field) const {

@@ -42,6 +42,8 @@ QLabel* MakeLabel(QWidget* parent, const char* name, std::string_view caption) {
 // A sunken field in the colour of tool tips, as the identity is shown.
 QLabel* MakeInfoField(QWidget* parent, const char* name) {
   QLabel* field = MakeLabel(parent, name, "");
+  // What the instrument reports is shown as it is, never taken for markup.
+  field->setTextFormat(Qt::PlainText);
   MarkProgramText(field);
   field->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   field->setFixedWidth(kIdentityFieldWidth);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -75,6 +76,9 @@ int RunQtWindow(int argc, char** argv, const updater::Installation& startup, boo
     return kWindowNoDisplay;
   }
   QApplication app(argc, argv);
+  // Qt has taken the user's locale for the C library too; numbers in the
+  // history, the logs and the replies are written and read with a point.
+  std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationDisplayName("Update");
   QtMessageLoop loop;
   // --dir is taken as it is: a missing file there is the start-up's message.

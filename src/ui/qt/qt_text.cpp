@@ -27,13 +27,22 @@ char ToCp1252(char16_t c) {
   return '?';
 }
 
-}  // namespace
-
-QString ToQt(std::string_view text) {
-  QString out = QString::fromUtf8(core::Cp1252ToUtf8(text));
+// UTF-8 text with each line break, CR LF or a lone CR as well, as "\n".
+QString Utf8Lines(std::string_view text) {
+  QString out = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   out.replace(QChar('\r'), QChar('\n'));
   return out;
+}
+
+}  // namespace
+
+QString ToQt(std::string_view text) { return Utf8Lines(core::Cp1252ToUtf8(text)); }
+
+QString ShownToQt(std::string_view text) { return ShownUtf8ToQt(core::Cp1252ToUtf8(text)); }
+
+QString ShownUtf8ToQt(std::string_view text) {
+  return Utf8Lines(core::EscapeControls(text, core::LineEnds::Keep));
 }
 
 std::string FromQt(const QString& text) {
