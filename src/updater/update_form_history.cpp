@@ -9,6 +9,8 @@ constexpr BiText<100> kHistoryNotWritten{
     {"Warnung: Der Verlauf der Updates konnte nicht geschrieben werden: ",
      "Warning: the update history could not be written: "}};
 
+}  // namespace
+
 std::optional<history::Outcome> HistoryOutcome(RunOutcome outcome, bool nothingToDo) {
   switch (outcome) {
     case RunOutcome::Succeeded: return history::Outcome::Updated;
@@ -22,8 +24,6 @@ std::optional<history::Outcome> HistoryOutcome(RunOutcome outcome, bool nothingT
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 void TUpdateForm::BeginRunRecord() {
   shown_.NewRun();

@@ -72,12 +72,26 @@ void ProgressView::Write(const ProgressLine& line) {
   }
 }
 
-void ProgressView::End(int exitCode) { Write(ProgressLine("end").Set("exit", exitCode)); }
+void ProgressView::End(const SessionEnd& end) {
+  ProgressLine line("end");
+  line.Set("exit", end.exitCode);
+  const std::pair<const char*, const std::string*> texts[] = {{"outcome", &end.outcome},
+                                                              {"version_before", &end.versionBefore},
+                                                              {"version_after", &end.versionAfter},
+                                                              {"version_offered", &end.versionOffered}};
+  for (const auto& [key, text] : texts) {
+    if (!text->empty()) line.Set(key, *text);
+  }
+  Write(line);
+}
 
 void ProgressView::EnterPhase(RunPhase phase) {
   if (phase <= phase_) return;
   phase_ = phase;
-  Write(ProgressLine("phase").Set("phase", PhaseName(phase)));
+  ProgressLine line("phase");
+  line.Set("phase", PhaseName(phase));
+  if (phase == RunPhase::Program && downloadMinutes_) line.Set("minutes", downloadMinutes_());
+  Write(line);
 }
 
 void ProgressView::ReportLog(std::string_view text) {

@@ -3,14 +3,22 @@
 // beside it (`--progress-fd N`). Every call goes on to the view it wraps;
 // what a watcher of the run needs goes to descriptor N as one ProgressLine
 // per event:
-//   phase     "phase": search | identify | program | finish
+//   phase     "phase": search | identify | program | finish; entering
+//             program also "minutes": the longest download time the run
+//             could tell its user for this instrument
 //   identity  any of "instrument", "serial", "version", "offered" once known
 //   progress  "percent" 0..100 while programming, when it changes
 //   log       "text": a line of the log area or a message box
 //   clear     the log area was emptied (what follows is the run's last word)
-//   end       "exit": the session's exit code
+//   end       "exit": the session's exit code; "outcome" as the run's update
+//             history record has it (updated, current, declined, failed,
+//             interrupted; missing when the run leaves none, e.g. no
+//             instrument found), "version_before", "version_after" and
+//             "version_offered" as the instrument and the firmware file give
+//             them, when known
 // A reader that has gone away (EPIPE) silences the channel; the run goes on
 // to its end, since a stopped run could strand the instrument.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,6 +28,16 @@
 namespace console {
 
 enum class RunPhase { Search, Identify, Program, Finish };
+
+/// How a session ended: the "end" event's fields (texts UTF-8, empty when
+/// unknown).
+struct SessionEnd {
+  int exitCode = 0;
+  std::string outcome;
+  std::string versionBefore;
+  std::string versionAfter;
+  std::string versionOffered;
+};
 
 /// "search", "identify", "program", "finish".
 const char* PhaseName(RunPhase phase);
@@ -33,8 +51,11 @@ class ProgressView final : public updater::ForwardingView {
   /// the process, so a reader's end cannot kill a run.
   static std::unique_ptr<ProgressView> Attach(int fd, updater::UpdateView& inner);
 
-  /// The "end" event with the session's exit code.
-  void End(int exitCode);
+  /// Where the "minutes" of the program phase come from.
+  void SetDownloadEstimate(std::function<int()> minutes) { downloadMinutes_ = std::move(minutes); }
+
+  /// The "end" event.
+  void End(const SessionEnd& end);
 
   void AddLogLine(std::string_view text) override;
   void ClearLog() override;
@@ -58,6 +79,7 @@ class ProgressView final : public updater::ForwardingView {
   int progressMax_ = 0;
   int percent_ = -1;
   std::string offered_;
+  std::function<int()> downloadMinutes_;
 };
 
 }  // namespace console
