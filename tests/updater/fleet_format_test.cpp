@@ -108,6 +108,9 @@ TEST(FleetPort, StatusLineShowsWhatIsKnownAndTheEndDecidesTheOutcome) {
   const FleetPort port = PortWith(2, programming);
   EXPECT_EQ(StatusLine(port), "COM2  /dev/ttyUSB1  Meter C1  08150001  program 42%");
   EXPECT_EQ(StatusLine(PortWith(1, {})), "COM1  /dev/ttyUSB0  search");
+  EXPECT_EQ(port.downloadMinutes, -1);
+  EXPECT_EQ(PortWith(2, {R"({"event":"identity","offered":"1.20","minutes":17})"}).downloadMinutes, 17)
+      << "the worker's limit follows its estimate";
 
   // The worker's "end" event names the outcome and it is taken as it is,
   // whatever the versions look like; without one the exit code decides.

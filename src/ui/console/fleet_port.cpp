@@ -59,11 +59,13 @@ void FleetPort::TakeEnd(const ProgressLine& line) {
 
 void FleetPort::Apply(const ProgressLine& line) {
   const std::string event = line.Event();
+  if (const auto minutes = line.Number("minutes"); minutes && *minutes >= 0) {
+    downloadMinutes = static_cast<int>(*minutes);
+  }
   if (event == "end") {
     TakeEnd(line);
   } else if (event == "phase") {
     phase = PhaseOfName(line.Text("phase"), phase);
-    if (const auto minutes = line.Number("minutes"); minutes && *minutes >= 0) downloadMinutes = static_cast<int>(*minutes);
   } else if (event == "identity") {
     if (line.Has("instrument")) instrument = line.Text("instrument");
     if (line.Has("serial")) serial = line.Text("serial");

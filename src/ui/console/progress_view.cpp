@@ -90,7 +90,7 @@ void ProgressView::EnterPhase(RunPhase phase) {
   phase_ = phase;
   ProgressLine line("phase");
   line.Set("phase", PhaseName(phase));
-  if (phase == RunPhase::Program && downloadMinutes_) line.Set("minutes", downloadMinutes_());
+  if (phase == RunPhase::Program) AddEstimate(line);
   Write(line);
 }
 
@@ -124,14 +124,26 @@ void ProgressView::SetStatusPanel(int panel, std::string_view text) {
   // Later the panel shows a second component's version while it is programmed.
   if (panel != kOfferedPanel || text.empty() || phase_ > RunPhase::Identify) return;
   offered_ = OfferedOfPanel(text);
-  Write(ProgressLine("identity").Set("offered", core::Cp1252ToUtf8(offered_)));
+  ReportOffered();
+}
+
+// What is on offer decides how long the download may take: the estimate goes with it.
+void ProgressView::ReportOffered() {
+  ProgressLine line("identity");
+  line.Set("offered", core::Cp1252ToUtf8(offered_));
+  AddEstimate(line);
+  Write(line);
+}
+
+void ProgressView::AddEstimate(ProgressLine& line) const {
+  if (downloadMinutes_) line.Set("minutes", downloadMinutes_());
 }
 
 void ProgressView::AppendStatusPanel(int panel, std::string_view text) {
   ForwardingView::AppendStatusPanel(panel, text);
   if (panel != kOfferedPanel || text.empty() || phase_ > RunPhase::Identify) return;
   offered_ += text;  // the second component's version: "1.20 / 2.00"
-  Write(ProgressLine("identity").Set("offered", core::Cp1252ToUtf8(offered_)));
+  ReportOffered();
 }
 
 void ProgressView::SetProgressMax(int maximum) {

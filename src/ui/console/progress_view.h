@@ -3,10 +3,11 @@
 // beside it (`--progress-fd N`). Every call goes on to the view it wraps;
 // what a watcher of the run needs goes to descriptor N as one ProgressLine
 // per event:
-//   phase     "phase": search | identify | program | finish; entering
-//             program also "minutes": the longest download time the run
-//             could tell its user for this instrument
+//   phase     "phase": search | identify | program | finish
 //   identity  any of "instrument", "serial", "version", "offered" once known
+//
+// "minutes", with "offered" and on entering the program phase, is the
+// longest download time the run could tell its user for this instrument.
 //   progress  "percent" 0..100 while programming, when it changes
 //   log       "text": a line of the log area or a message box
 //   clear     the log area was emptied (what follows is the run's last word)
@@ -73,6 +74,8 @@ class ProgressView final : public updater::ForwardingView {
   void EnterPhase(RunPhase phase);
   void ReportPercent();
   void ReportLog(std::string_view text);
+  void ReportOffered();
+  void AddEstimate(ProgressLine& line) const;
 
   int fd_;
   RunPhase phase_ = RunPhase::Search;
