@@ -87,8 +87,9 @@ void ResetSignals() {
 // overwrites another's source; then everything but the targets is closed.
 void PlaceDescriptors(const ChildPlan& plan, int& report) {
   const int above = plan.highestTarget + 1;
-  report = ::fcntl(report, F_DUPFD_CLOEXEC, above);
-  if (report < 0) ::_exit(127);
+  const int movedReport = ::fcntl(report, F_DUPFD_CLOEXEC, above);
+  if (movedReport < 0) ChildFail(report, errno);
+  report = movedReport;
   for (std::size_t i = 0; i < plan.count; ++i) {
     int source = plan.descriptors[i].parentFd;
     int opened = -1;

@@ -267,7 +267,7 @@ TEST(HandOffInterrupted, TheToolStartsCleanAndIsEndedWithTheRun) {
 }
 // A tool that never ends holds its worker of --all, and so the fleet, only
 // until the worker's limit: then the worker is stopped like Ctrl+C, the tool
-// with it, and the row says why. The clock runs 600 times faster here, so
+// with it, and the row says why. The clock runs 200 times faster here, so
 // the hour's limit passes in seconds.
 TEST(HandOffLimit, AToolThatNeverEndsIsStoppedAtTheWorkersLimit) {
   HandOffRun run;
@@ -275,7 +275,7 @@ TEST(HandOffLimit, AToolThatNeverEndsIsStoppedAtTheWorkersLimit) {
   fs::copy(EXAMPLES_DIR "/m16", run.install.Path(), fs::copy_options::recursive);
   fs::copy_file(SIGNAL_PROBE, run.install / "HEXLoad_8N1");
   fs::copy_file(UPDATER_PROGRAM, run.install / "instrument-updater");
-  ASSERT_EQ(::setenv("UPDATER_TIME_SCALE", "600", 1), 0);
+  ASSERT_EQ(::setenv("UPDATER_TIME_SCALE", "200", 1), 0);
   updater::testing::Simulator sim(run.dump.Path(), {}, {}, "m16");
   const pid_t updater =
       StartUpdater(run, {"--console", "--all", "--yes", "--dir", run.install.Path(), "--ports", sim.Pty()});

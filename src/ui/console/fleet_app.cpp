@@ -308,7 +308,9 @@ class FleetRun {
     const int minutesBefore = port.downloadMinutes;
     port.Apply(*line);
     if (port.downloadMinutes != minutesBefore && !slots_[index].overdue) {
-      slots_[index].SetLimit(port.started, WorkerLimitMinutes(static_cast<std::uint32_t>(port.downloadMinutes)));
+      // No estimate of a run is longer than the longest there is.
+      const auto minutes = std::min(static_cast<std::uint32_t>(port.downloadMinutes), LongestDownloadMinutes());
+      slots_[index].SetLimit(port.started, WorkerLimitMinutes(minutes));
     }
     if (screen_.Terminal()) {
       screen_.Redraw(ports_);
@@ -370,6 +372,10 @@ int RunFleet(const ConsoleOptions& options, const updater::Installation& install
   // would be left without anyone to collect them and sum up. Writes then
   // fail and the stream stops taking them; supervising goes on.
   ::signal(SIGPIPE, SIG_IGN);
+  // As in a single run, the user signals carry no meaning; their default
+  // action would end the parent, and with it every worker's run.
+  ::signal(SIGUSR1, SIG_IGN);
+  ::signal(SIGUSR2, SIG_IGN);
   if (!InstallationReadable(installation, out)) return kExitConfig;
   winsize size{};
   const bool sized = outIsTerminal && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0;
