@@ -49,7 +49,8 @@ int main() {
   const char* named = std::getenv("SIGNAL_PROBE_FILE");
   const std::string path = named != nullptr ? named : "signal-probe.txt";
   // Written whole under another name and renamed, so a reader never sees half.
-  const std::string report = "pid " + std::to_string(::getpid()) + "\n" + StatusLines() + Descriptors();
+  const std::string report =
+      "pid " + std::to_string(::getpid()) + "\n" + StatusLines() + Descriptors();
   {
     std::ofstream out(path + ".part");
     out << report;

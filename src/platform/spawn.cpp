@@ -52,8 +52,8 @@ struct ChildPlan {
 
 void CloseRange(int first, long last, long limit) {
   if (first > last) return;
-  if (::syscall(SYS_close_range, static_cast<unsigned>(first), static_cast<unsigned>(std::min<long>(last, ~0U)), 0) ==
-      0)
+  if (::syscall(SYS_close_range, static_cast<unsigned>(first),
+                static_cast<unsigned>(std::min<long>(last, ~0U)), 0) == 0)
     return;
   for (long fd = first; fd <= std::min(last, limit); ++fd) ::close(static_cast<int>(fd));
 }
@@ -126,7 +126,8 @@ void PlaceDescriptors(const ChildPlan& plan, int& report) {
 
 long CloseLimit() {
   rlimit limit{};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kCloseLoopLimit;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    return kCloseLoopLimit;
   return std::min<long>(static_cast<long>(limit.rlim_cur), kCloseLoopLimit);
 }
 
@@ -148,15 +149,26 @@ SpawnResult Spawn(const SpawnRequest& request) {
   const std::vector<char*> envp = Pointers(request.environment);
   std::vector<int> temporaries(request.descriptors.size(), -1);
   int highest = STDERR_FILENO;
-  for (const ChildDescriptor& descriptor : request.descriptors) highest = std::max(highest, descriptor.childFd);
+  for (const ChildDescriptor& descriptor : request.descriptors)
+    highest = std::max(highest, descriptor.childFd);
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) {
     result.error = errno;
     return result;
   }
-  const ChildPlan plan{request.program.c_str(), argv.data(), envp.data(),  request.descriptors.data(),
-                       request.descriptors.size(), temporaries.data(), highest,      CloseLimit(),
-                       request.ownProcessGroup,    request.deathSignal,  ::getpid(), report[1]};
+  ChildPlan plan{};
+  plan.program = request.program.c_str();
+  plan.argv = argv.data();
+  plan.envp = envp.data();
+  plan.descriptors = request.descriptors.data();
+  plan.count = request.descriptors.size();
+  plan.temporaries = temporaries.data();
+  plan.highestTarget = highest;
+  plan.closeLimit = CloseLimit();
+  plan.ownProcessGroup = request.ownProcessGroup;
+  plan.deathSignal = request.deathSignal;
+  plan.parent = ::getpid();
+  plan.report = report[1];
   const pid_t pid = ::fork();
   if (pid == 0) RunChild(plan);
   ::close(report[1]);

@@ -33,12 +33,12 @@ struct ChildDescriptor {
 };
 
 struct SpawnRequest {
-  std::string program;                    ///< path of the executable
-  std::vector<std::string> argv;          ///< argv[0] first
-  std::vector<std::string> environment;   ///< the whole environment: "NAME=VALUE" each
+  std::string program;                   ///< path of the executable
+  std::vector<std::string> argv;         ///< argv[0] first
+  std::vector<std::string> environment;  ///< the whole environment: "NAME=VALUE" each
   std::vector<ChildDescriptor> descriptors;
   bool ownProcessGroup = false;
-  int deathSignal = 0;                    ///< 0: the child may outlive us
+  int deathSignal = 0;  ///< 0: the child may outlive us
 };
 
 struct SpawnResult {
