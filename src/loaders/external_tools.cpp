@@ -11,6 +11,7 @@
 #include "loaders/session_texts.h"
 #include "loaders/tool_command.h"
 #include "platform/environment.h"
+#include "run/bilingual_text.h"
 
 namespace loaders {
 namespace {
@@ -24,6 +25,11 @@ constexpr int kLibraryBarMax = 105;
 constexpr platform::Tick kTitleTickMs = 300;
 constexpr platform::Tick kLibraryStepMs = 1000;
 constexpr platform::Tick kProcessStepMs = 200;
+// A tool asked to stop gets this long to close the port and end by itself;
+// then it is killed, and the kill is waited for at most kToolKillWaitMs
+// (a process stuck in a driver call cannot be collected before it returns).
+constexpr platform::Tick kToolGraceMs = 3000;
+constexpr platform::Tick kToolKillWaitMs = 5000;
 constexpr long kBeforeToolMs = 1000;
 constexpr platform::Tick kAfterHexLoadMs = 1000;
 constexpr platform::Tick kAfterPic32Ms = 1500;
@@ -32,6 +38,8 @@ constexpr long kPic32SettleMs = 200;
 constexpr long kHexLoadBytesPerTick = 2000;
 constexpr long kPic32BytesPerTick = 800;
 constexpr std::int32_t kStartCmdLeaves9600Odd = 2;
+constexpr updater::BiText<100> kToolNotEnded = {
+    {"Das Programmierprogramm lie\xDF sich nicht beenden.", "The programming tool could not be ended."}};
 
 // UPDATER_PORTS of this process set to `value` for the life of the object,
 // then as it was: the serial driver reads it too, and a map that was
@@ -156,10 +164,12 @@ int TExternalProgramming::RunTool(const char* tool, const std::vector<std::strin
   const platform::ProcessStart start{
       FindTool(folders_, tool), arguments, {{kPortsVariable, port_.DeviceList()}}};
   int code = kTryAgain;
-  for (int attempt = 1; attempt <= kStarts && code == kTryAgain; ++attempt) {
+  for (int attempt = 1; attempt <= kStarts && code == kTryAgain && !Interrupted(); ++attempt) {
     if (attempt > 1) context_.output.Log(external::StartAgainNote(tool, context_.language));
     code = RunOnce(start, pauseAfterMs);
   }
+  // The run tells of the interruption itself; the stopped tool's code says nothing more.
+  if (Interrupted()) return code == 0 ? 0 : kFailed;
   if (code == platform::ChildProcess::kEndUnknown) {
     ShowError(external::ToolEndUnknownMessage(tool, context_.language));
   } else if (code != 0 && code != kNotStarted) {
@@ -183,9 +193,18 @@ int TExternalProgramming::RunOnce(const platform::ProcessStart& start,
   return started.process->ExitCode();
 }
 
+// An interrupted run ends the tool, and collects it, before the port is taken
+// back: a tool left running would go on writing to the instrument.
 void TExternalProgramming::WaitForEnd(platform::ChildProcess& process) {
-  while (!process.WaitForEnd(kProcessStepMs)) context_.loop.ProcessPendingMessages();
+  while (!process.WaitForEnd(kProcessStepMs)) {
+    context_.loop.ProcessPendingMessages();
+    if (!Interrupted()) continue;
+    if (!process.Stop(kToolGraceMs, kToolKillWaitMs)) context_.output.Log(kToolNotEnded.Pick(context_.language));
+    return;
+  }
 }
+
+bool TExternalProgramming::Interrupted() const { return context_.interrupted && context_.interrupted(); }
 
 bool TExternalProgramming::Retake(bool leaveAt9600Odd) {
   if (!port_.Retake()) return false;

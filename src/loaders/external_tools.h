@@ -11,7 +11,9 @@
 // else for failure, having told the user why. A tool that ends with exit code
 // 1 is started again, three starts in all. A tool whose exit code cannot be
 // learnt (platform::ChildProcess::kEndUnknown) has failed and is not started
-// again: it may have written the instrument. Main thread only.
+// again: it may have written the instrument. An interruption of the run ends
+// a running tool (SIGTERM, SIGKILL after a grace) before the port is taken
+// back, and starts no further one. Main thread only.
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +46,7 @@ class TExternalProgramming {
               platform::Tick pauseAfterMs);
   int RunOnce(const platform::ProcessStart& start, platform::Tick pauseAfterMs);
   void WaitForEnd(platform::ChildProcess& process);
+  bool Interrupted() const;
   /// Takes the port back and sets its line; false when it cannot be opened.
   bool Retake(bool leaveAt9600Odd);
   void SetTitleProgress(const std::string& file, long bytesPerTick);

@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -12,6 +11,8 @@
 #include <cerrno>
 #include <chrono>
 #include <thread>
+
+#include "platform/spawn.h"
 
 extern char** environ;
 
@@ -54,14 +55,6 @@ int PollTimeout(Tick ms) {
   return static_cast<int>(real.count());
 }
 
-std::vector<char*> Pointers(std::vector<std::string>& texts) {
-  std::vector<char*> out;
-  out.reserve(texts.size() + 1);
-  for (std::string& text : texts) out.push_back(text.data());
-  out.push_back(nullptr);
-  return out;
-}
-
 }  // namespace
 
 std::vector<std::string> MergeEnvironment(
@@ -85,22 +78,21 @@ StartResult StartProcess(const ProcessStart& start, PidFdOpener openPidFd) {
   result.error = CheckProgram(start.program, result.errorNumber);
   if (result.error != StartError::kNone) return result;
 
-  std::vector<std::string> argvTexts{start.program};
-  argvTexts.insert(argvTexts.end(), start.arguments.begin(), start.arguments.end());
-  std::vector<std::string> envTexts = MergeEnvironment(environ, start.environment);
-  std::vector<char*> argv = Pointers(argvTexts);
-  std::vector<char*> envp = Pointers(envTexts);
-
-  pid_t pid = 0;
-  const int rc =
-      ::posix_spawn(&pid, start.program.c_str(), nullptr, nullptr, argv.data(), envp.data());
-  if (rc != 0) {
-    result.error = SpawnError(rc);
-    result.errorNumber = rc;
+  SpawnRequest request;
+  request.program = start.program;
+  request.argv = {start.program};
+  request.argv.insert(request.argv.end(), start.arguments.begin(), start.arguments.end());
+  request.environment = MergeEnvironment(environ, start.environment);
+  // A tool must not go on writing the instrument after we are gone.
+  request.deathSignal = SIGTERM;
+  const SpawnResult spawned = Spawn(request);
+  if (!spawned) {
+    result.error = SpawnError(spawned.error);
+    result.errorNumber = spawned.error;
     return result;
   }
   // Without a descriptor (ENOSYS, or EPERM from a sandbox) the end is polled.
-  result.process = std::make_unique<ChildProcess>(pid, openPidFd(pid));
+  result.process = std::make_unique<ChildProcess>(spawned.pid, openPidFd(spawned.pid));
   return result;
 }
 
@@ -129,6 +121,14 @@ bool ChildProcess::WaitForEnd(Tick ms) {
   pollfd fd{pidFd_, POLLIN, 0};
   ::poll(&fd, 1, PollTimeout(ms));  // EINTR or time-out: Reap tells
   return Reap();
+}
+
+bool ChildProcess::Stop(Tick graceMs, Tick killWaitMs) {
+  if (WaitForEnd(0)) return true;
+  ::kill(pid_, SIGTERM);
+  if (WaitForEnd(graceMs)) return true;
+  ::kill(pid_, SIGKILL);
+  return WaitForEnd(killWaitMs);
 }
 
 bool ChildProcess::SleepUntilEnd(Tick ms) {

@@ -11,11 +11,12 @@
 //   while (!started.process->WaitForEnd(200)) loop.ProcessPendingMessages();
 //   int code = started.process->ExitCode();
 //
-// The program is started directly with posix_spawn (never through a shell):
+// The program is started directly by platform::Spawn (never through a shell):
 // argv[0] is `program`, then the arguments exactly as given. It inherits the
 // caller's working directory, standard streams and environment; each entry of
 // `environment` adds a variable or replaces one of the same name, for the
-// child only. Descriptors the caller opened without O_CLOEXEC are inherited too.
+// child only. It starts with the default signal mask and dispositions, holds
+// no other descriptor of ours, and gets SIGTERM when this process dies.
 //
 // Results, not exceptions: a program that cannot be started gives a StartResult
 // without a process and the reason. Waiting never spins: WaitForEnd blocks on
@@ -80,6 +81,10 @@ class ChildProcess {
   /// could not be collected; -1 while it runs.
   int ExitCode() const { return exitCode_; }
   pid_t Pid() const { return pid_; }
+  /// Ends the program: SIGTERM, and SIGKILL when it has not ended within
+  /// `graceMs`; then waits up to `killWaitMs` for its end. True once it has
+  /// ended and been collected (at once when it already had).
+  bool Stop(Tick graceMs, Tick killWaitMs);
 
  private:
   bool Reap();

@@ -39,6 +39,8 @@ class RunHistory {
   /// The instrument already has the offered version and was left as it is.
   void NothingToDo() { nothingToDo_ = true; }
   bool NothingWasToDo() const { return nothingToDo_; }
+  /// The record as far as it is known (complete once End has run).
+  const history::HistoryRecord& Record() const { return record_; }
 
   /// Ends the record: appends it to the history file when the run identified
   /// an instrument. Returns what became of it (Stored when nothing was to

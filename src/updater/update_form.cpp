@@ -40,17 +40,18 @@ TUpdateForm::~TUpdateForm() {
   ports_.Close();
 }
 
-bool TUpdateForm::Start() {
-  if (LoadUpdateSettings("Update.ini") != 0) {
-    Close();
-    return false;
-  }
+bool TUpdateForm::ReadConfiguration() {
+  if (LoadUpdateSettings("Update.ini") != 0) return false;
   output_.SetLanguage(settings_.Language);
-  view_.CheckMenuItem(settings_.Language == kEnglish ? MenuItem::Englisch : MenuItem::Deutsch, true);
-  if (LoadDeviceProfiles("ProgDevice.ini") != 0) {
+  return LoadDeviceProfiles("ProgDevice.ini") == 0;
+}
+
+bool TUpdateForm::Start() {
+  if (!ReadConfiguration()) {
     Close();
     return false;
   }
+  view_.CheckMenuItem(settings_.Language == kEnglish ? MenuItem::Englisch : MenuItem::Deutsch, true);
   foundPort_ = -1;
   airPressureRow_ = -1;
   versionCheck_ = true;

@@ -59,6 +59,11 @@ enum class RunOutcome {
   ConfigError,    ///< a firmware file of the installation was refused before anything was sent
 };
 
+/// The update history's outcome of a run that ended with `outcome`;
+/// `nothingToDo` when the instrument already had the offered version. None
+/// for runs that leave no record (no instrument, identified only).
+std::optional<history::Outcome> HistoryOutcome(RunOutcome outcome, bool nothingToDo);
+
 /// The hidden key combinations of the window.
 enum class HiddenKey {
   SetClock,            ///< Shift+F7: write the instrument's clock
@@ -90,6 +95,9 @@ class TUpdateForm : private ReplyListener {
   /// ports. False when a configuration file is missing: the message was shown
   /// and the window closed.
   bool Start();
+  /// Start's first step: reads Update.ini and ProgDevice.ini. False, the
+  /// message shown, when the installation cannot be used.
+  bool ReadConfiguration();
   /// The closing: the stop panel, every port closed and released; then the
   /// view closes the window. Runs once; later calls do nothing.
   void Close();

@@ -12,6 +12,8 @@ constexpr BiText<120> kHistoryNotSynced{
     {"Warnung: Der Verlauf der Updates ist geschrieben, aber vielleicht noch nicht auf dem Datentr\xE4ger: ",
      "Warning: the update history was written but may not be on disk yet: "}};
 
+}  // namespace
+
 std::optional<history::Outcome> HistoryOutcome(RunOutcome outcome, bool nothingToDo) {
   switch (outcome) {
     case RunOutcome::Succeeded: return history::Outcome::Updated;
@@ -25,8 +27,6 @@ std::optional<history::Outcome> HistoryOutcome(RunOutcome outcome, bool nothingT
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 void TUpdateForm::BeginRunRecord() {
   shown_.NewRun();

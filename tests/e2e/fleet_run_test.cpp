@@ -3,11 +3,18 @@
 // (srec_cat), the summary by what it says about each port, and every failure
 // by a second run after what its text tells the user to do.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../updater/port_holder.h"
@@ -84,6 +91,61 @@ std::string SummaryRow(const std::string& out, const std::string& com) {
   const std::size_t row = out.find("\n" + com + " ", table == std::string::npos ? 0 : table);
   if (row == std::string::npos) return "";
   return out.substr(row + 1, out.find('\n', row + 1) - row - 1);
+}
+
+// Processes still alive whose command line names `text` (every worker gets
+// the installation folder with --dir).
+std::vector<pid_t> ProcessesNaming(const std::string& text) {
+  std::vector<pid_t> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string line = console::testing::Slurp(entry.path() / "cmdline");
+    std::replace(line.begin(), line.end(), '\0', ' ');
+    if (line.find(text) != std::string::npos) found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+// True once (bounded: one minute) no process names `text`.
+bool AwaitNoProcessNaming(const std::string& text) {
+  for (int i = 0; i < UpdaterProcess::kPollSteps; ++i) {
+    if (ProcessesNaming(text).empty()) return true;
+    std::this_thread::sleep_for(UpdaterProcess::kPollStep);
+  }
+  return false;
+}
+
+// The program with its standard output read as `| head -1` reads it: the
+// first line, then the pipe is closed. Its exit code; -1 when it was killed or
+// did not end within two minutes.
+int RunReadByHead(std::vector<std::string> args, const std::string& errFile, std::string& firstLine) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
+  args.insert(args.begin(), INSTRUMENT_UPDATER);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, INSTRUMENT_UPDATER, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(ends[1]);
+  for (char c = 0; spawned == 0 && ::read(ends[0], &c, 1) == 1 && c != '\n';) firstLine += c;
+  ::close(ends[0]);
+  if (spawned != 0) return -1;
+  int status = 0;
+  for (int i = 0; i < 2 * UpdaterProcess::kPollSteps; ++i) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(UpdaterProcess::kPollStep);
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  return -1;
 }
 
 TEST_F(FleetRun, UpdatesFourInstrumentsAtOnceWithALogEach) {
@@ -188,6 +250,80 @@ TEST_F(FleetRun, RefusesToStartWithoutAnAnswerForTheQuestions) {
   EXPECT_EQ(run.Wait(), 5);
   EXPECT_NE(run.Out().find("--all needs --yes or --no"), std::string::npos) << run.Out();
   EXPECT_EQ(instruments_[0]->dump.Read("state.json").find(kNewVersion), std::string::npos);
+}
+
+// `| head -1`: the reader goes after the first line, and the fleet carries on
+// without it: every instrument is updated, nothing is left running, and the
+// exit code is the outcomes'.
+TEST_F(FleetRun, OutlivesItsReaderAndStillUpdatesEveryInstrument) {
+  AddInstruments(2);
+  TempInstallation out;
+  std::string firstLine;
+  const int code = RunReadByHead({"--console", "--all", "--yes", "--dir", install_.Path(), "--ports", PortList(),
+                                  "--log", out.Path() + "/run.log"},
+                                 out.Path() + "/err.txt", firstLine);
+  EXPECT_EQ(code, 0) << firstLine << out.Read("err.txt");
+  EXPECT_FALSE(firstLine.empty());
+  for (std::size_t i = 0; i < instruments_.size(); ++i) EXPECT_EQ(MemoryVerdict(i), "") << "COM" << i + 1;
+  EXPECT_TRUE(AwaitNoProcessNaming(install_.Path()));
+}
+
+// The parent killed outright: each worker is told by the system, stops at its
+// safe point as for Ctrl+C, and a new run updates every instrument.
+TEST_F(FleetRun, WorkersStopSafelyWhenTheParentIsKilled) {
+  AddInstruments(2);
+  TempInstallation out;
+  const auto run = StartFleet(PortList(), out);
+  for (const char* com : {"COM1", "COM2"}) {
+    ASSERT_TRUE(AwaitInFile(out.Path() + "/run." + com + ".log", "RX data block")) << run->Out();
+  }
+  run->Signal(SIGKILL);
+  run->Wait();
+  EXPECT_TRUE(AwaitNoProcessNaming(install_.Path())) << "a worker outlived its parent";
+  for (const char* com : {"COM1", "COM2"}) {
+    EXPECT_NE(out.Read(std::string("run.") + com + ".log").find("exit code 143"), std::string::npos) << com;
+  }
+  for (const auto& instrument : instruments_) {
+    EXPECT_TRUE(AwaitInFile(instrument->dump.Path() + "/state.json", "\"line_baud\": 9600,"));
+  }
+  TempInstallation again;
+  const auto second = StartFleet(PortList(), again);
+  EXPECT_EQ(second->Wait(), 0) << second->Out();
+  for (std::size_t i = 0; i < instruments_.size(); ++i) EXPECT_EQ(MemoryVerdict(i), "") << "COM" << i + 1;
+}
+
+// Without a device block no run can do anything: the fleet says so once and
+// starts no worker.
+TEST_F(FleetRun, AnInstallationThatCannotBeReadStopsTheFleetBeforeAnyWorker) {
+  AddInstruments(2);
+  std::ofstream(install_.Path() + "/ProgDevice.ini", std::ios::trunc).flush();
+  TempInstallation out;
+  const auto run = StartFleet(PortList(), out);
+  EXPECT_EQ(run->Wait(), 4) << run->Out();
+  const std::string text = run->Out();
+  const std::size_t first = text.find("holds no device block");
+  EXPECT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find("holds no device block", first + 1), std::string::npos) << text;
+  EXPECT_EQ(text.find("COM1 "), std::string::npos) << text;
+  EXPECT_FALSE(std::filesystem::exists(out.Path() + "/run.COM1.log"));
+}
+
+// An instrument with a second component that already has both offered
+// versions: its row and the fleet's exit code say current, as its history
+// record does, whatever the versions look like on the screen.
+TEST(FleetOutcome, ACurrentInstrumentWithTwoComponentsEndsTheFleetWell) {
+  ASSERT_EQ(::setenv("UPDATER_TIME_SCALE", "20", 1), 0);
+  TempInstallation install, dump, out;
+  std::filesystem::copy(std::string(EXAMPLES_DIR) + "/basic-loader", install.Path(),
+                        std::filesystem::copy_options::recursive);
+  Simulator sim(dump.Path(), {"version=2.00", "terminal_version=1.30"}, {}, "basic-loader");
+  ASSERT_FALSE(sim.Pty().empty());
+  UpdaterProcess run(std::vector<std::string>{"--console", "--all", "--no", "--dir", install.Path(), "--ports",
+                                              sim.Pty(), "--log", out.Path() + "/run.log"},
+                     out.Path() + "/out.txt");
+  EXPECT_EQ(run.Wait(), 0) << run.Out();
+  EXPECT_NE(SummaryRow(run.Out(), "COM1").find("current"), std::string::npos) << run.Out();
+  EXPECT_NE(out.Read("run.COM1.log").find("exit code 2"), std::string::npos) << "the single run's own code";
 }
 
 }  // namespace

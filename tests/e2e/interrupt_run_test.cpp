@@ -49,6 +49,7 @@ struct Case {
   int signal;
   const char* dataBlock = "RX data block";  ///< how the run log shows a data block
   const char* format = "-ti-txt";  ///< srec_cat's input format; null: the instrument keeps the file whole
+  int signalBefore = 0;  ///< another signal sent first, which must change nothing
 };
 
 // Empty when the instrument holds the case's firmware.
@@ -74,6 +75,10 @@ class InterruptedRun : public ::testing::TestWithParam<Case> {
   int InterruptMidDataPhase(std::string& out) {
     UpdaterProcess run(install_.Path(), sim_->Pty(), first_);
     EXPECT_TRUE(run.AwaitInLog(GetParam().dataBlock)) << run.Out();
+    if (GetParam().signalBefore != 0) {
+      run.Signal(GetParam().signalBefore);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     run.Signal(GetParam().signal);
     const int code = run.Wait();
     out = run.Out();
@@ -109,7 +114,10 @@ INSTANTIATE_TEST_SUITE_P(Families, InterruptedRun,
                                            Case{"Bsl5xxTerm", "msp430-5xx", "MF5.TXT",
                                                 "\"firmware_version\": \"2.10\"", SIGTERM},
                                            Case{"WinCECtrlC", "wince", "WINCEAPP.EXE",
-                                                "\"firmware_version\": \"4.20\"", SIGINT, "WinCE data", nullptr}),
+                                                "\"firmware_version\": \"4.20\"", SIGINT, "WinCE data", nullptr},
+                                           Case{"ClassicUser1ThenTerm", "msp430-classic", "MC1.TXT",
+                                                "\"firmware_version\": \"1.20\"", SIGTERM, "RX data block",
+                                                "-ti-txt", SIGUSR1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

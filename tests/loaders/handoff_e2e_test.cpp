@@ -13,10 +13,14 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../updater/simulator_process.h"
@@ -184,5 +188,106 @@ TEST(HandOffFailure, AToolThatFailsOrIsMissingEndsTheRunWithThePortBack) {
     EXPECT_NE(run.State().find("\"firmware_version\": \"1.00"), std::string::npos) << run.State();
   }
 }
+
+#ifdef SIGNAL_PROBE
+// Starts the copied updater with `args` (after the program) without waiting.
+pid_t StartUpdater(const HandOffRun& run, std::vector<std::string> args) {
+  args.insert(args.begin(), run.install / "instrument-updater");
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const std::string output = run.dump / "updater.out";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  pid_t pid = 0;
+  if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = 0;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Its exit code, -1 when it did not end by itself within a minute (then it
+// is killed).
+int AwaitExit(pid_t pid) {
+  int status = 0;
+  for (int i = 0; i < 6000; ++i) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  return -1;
+}
+
+std::string AwaitFileText(const std::string& path) {
+  for (int i = 0; i < 6000 && !std::filesystem::exists(path); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// True once (bounded: five seconds) no process `pid` exists, not even one
+// that has ended and waits to be collected.
+bool Gone(pid_t pid) {
+  for (int i = 0; i < 500; ++i) {
+    if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// Ctrl+C while the tool programs, in a single run and in a worker of --all:
+// the tool started with nothing blocked or ignored, is ended before the run
+// ends, and the updater exits as interrupted; nothing it started lives on.
+TEST(HandOffInterrupted, TheToolStartsCleanAndIsEndedWithTheRun) {
+  for (const bool fleet : {false, true}) {
+    HandOffRun run;
+    namespace fs = std::filesystem;
+    fs::copy(EXAMPLES_DIR "/m16", run.install.Path(), fs::copy_options::recursive);
+    fs::copy_file(SIGNAL_PROBE, run.install / "HEXLoad_8N1");
+    fs::copy_file(UPDATER_PROGRAM, run.install / "instrument-updater");
+    updater::testing::Simulator sim(run.dump.Path(), {}, {}, "m16");
+    ASSERT_FALSE(sim.Pty().empty());
+    std::vector<std::string> args = {"--console", "--yes", "--dir", run.install.Path(), "--ports", sim.Pty()};
+    if (fleet) args.insert(args.begin() + 1, "--all");
+    const pid_t updater = StartUpdater(run, args);
+    ASSERT_GT(updater, 0);
+    const std::string report = AwaitFileText(run.install / "signal-probe.txt");
+    EXPECT_NE(report.find("SigBlk:\t0000000000000000\n"), std::string::npos) << fleet << report;
+    EXPECT_NE(report.find("SigIgn:\t0000000000000000\n"), std::string::npos) << fleet << report;
+    const pid_t tool = static_cast<pid_t>(std::atoi(report.c_str() + 4));  // "pid N"
+    ::kill(updater, SIGINT);
+    EXPECT_EQ(AwaitExit(updater), 128 + SIGINT) << fleet << run.dump.Read("updater.out");
+    EXPECT_TRUE(tool > 0 && Gone(tool)) << fleet << ": the tool outlived the run";
+  }
+}
+// A tool that never ends holds its worker of --all, and so the fleet, only
+// until the worker's limit: then the worker is stopped like Ctrl+C, the tool
+// with it, and the row says why. The clock runs 200 times faster here, so
+// the hour's limit passes in seconds.
+TEST(HandOffLimit, AToolThatNeverEndsIsStoppedAtTheWorkersLimit) {
+  HandOffRun run;
+  namespace fs = std::filesystem;
+  fs::copy(EXAMPLES_DIR "/m16", run.install.Path(), fs::copy_options::recursive);
+  fs::copy_file(SIGNAL_PROBE, run.install / "HEXLoad_8N1");
+  fs::copy_file(UPDATER_PROGRAM, run.install / "instrument-updater");
+  ASSERT_EQ(::setenv("UPDATER_TIME_SCALE", "200", 1), 0);
+  updater::testing::Simulator sim(run.dump.Path(), {}, {}, "m16");
+  const pid_t updater =
+      StartUpdater(run, {"--console", "--all", "--yes", "--dir", run.install.Path(), "--ports", sim.Pty()});
+  const std::string report = AwaitFileText(run.install / "signal-probe.txt");
+  const int code = AwaitExit(updater);
+  ::setenv("UPDATER_TIME_SCALE", "20", 1);
+  const std::string out = run.dump.Read("updater.out");
+  EXPECT_EQ(code, 1) << out;
+  EXPECT_NE(out.find("interrupted (no end within "), std::string::npos) << out;
+  const pid_t tool = static_cast<pid_t>(std::atoi(report.c_str() + 4));
+  EXPECT_TRUE(tool > 0 && Gone(tool)) << report;
+}
+#endif
 
 }  // namespace

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -178,6 +182,90 @@ TEST_F(ProcessTest, AnEndTheSystemCollectedEndsTheWaitWithItsResultUnknown) {
     EXPECT_LT(cpu, std::chrono::milliseconds(200));
   }
 }
+
+#ifdef SIGNAL_PROBE
+// Polls (bounded: ten seconds) until `path` exists and returns its text.
+std::string AwaitFile(const std::string& path) {
+  for (int i = 0; i < 1000; ++i) {
+    std::ifstream in(path);
+    if (in) {
+      std::stringstream text;
+      text << in.rdbuf();
+      return text.str();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return "";
+}
+
+bool ProcessGone(pid_t pid) {
+  for (int i = 0; i < 1000; ++i) {
+    if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// What the updater blocks, ignores or leaves open while it runs (the
+// interrupt watcher blocks INT and TERM, --all ignores PIPE) never reaches a
+// tool, and Stop ends a tool that ignores nothing with SIGTERM.
+TEST_F(ProcessTest, AToolStartsCleanAndStopEndsIt) {
+  sigset_t blocked, oldMask;
+  sigemptyset(&blocked);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&blocked, signal);
+  ::pthread_sigmask(SIG_BLOCK, &blocked, &oldMask);
+  struct sigaction ignore {}, oldPipe{}, oldUser{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &oldPipe);
+  ::sigaction(SIGUSR1, &ignore, &oldUser);
+  const int leaked = ::open("/dev/null", O_RDONLY);  // without O_CLOEXEC
+  StartResult started = StartProcess({SIGNAL_PROBE, {}, {{"SIGNAL_PROBE_FILE", dir_ + "/probe"}}});
+  ::close(leaked);
+  ::sigaction(SIGUSR1, &oldUser, nullptr);
+  ::sigaction(SIGPIPE, &oldPipe, nullptr);
+  ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+  ASSERT_TRUE(started);
+
+  const std::string report = AwaitFile(dir_ + "/probe");
+  EXPECT_NE(report.find("SigBlk:\t0000000000000000\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("SigIgn:\t0000000000000000\n"), std::string::npos) << report;
+  const std::size_t fds = report.find("fds");
+  ASSERT_NE(fds, std::string::npos) << report;
+  std::istringstream held(report.substr(fds + 3));
+  for (int fd = 0; held >> fd;) EXPECT_LE(fd, 2) << report;
+
+  EXPECT_TRUE(started.process->Stop(1000, 5000));
+  EXPECT_EQ(started.process->ExitCode(), 128 + SIGTERM);
+}
+
+TEST_F(ProcessTest, StopKillsAProgramThatIgnoresTheRequest) {
+  StartResult started = StartProcess(
+      {"/bin/sh", {"-c", "trap '' TERM; echo > " + dir_ + "/ready; while :; do sleep 0.05; done"}, {}});
+  ASSERT_TRUE(started);
+  ASSERT_FALSE(AwaitFile(dir_ + "/ready").empty());
+  EXPECT_TRUE(started.process->Stop(200, 5000));
+  EXPECT_EQ(started.process->ExitCode(), 128 + SIGKILL);
+}
+
+// A tool never outlives the process that started it, however that ends.
+TEST_F(ProcessTest, AToolEndsWhenItsStarterDies) {
+  const std::string probeFile = dir_ + "/probe";
+  const pid_t starter = ::fork();
+  ASSERT_GE(starter, 0);
+  if (starter == 0) {
+    StartResult started = StartProcess({SIGNAL_PROBE, {}, {{"SIGNAL_PROBE_FILE", probeFile}}});
+    if (started) AwaitFile(probeFile);
+    ::_exit(started ? 0 : 1);  // without a word to the tool
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(starter, &status, 0), starter);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string report = AwaitFile(probeFile);
+  const pid_t tool = static_cast<pid_t>(std::atoi(report.c_str() + 4));  // "pid N"
+  ASSERT_GT(tool, 0) << report;
+  EXPECT_TRUE(ProcessGone(tool)) << "the tool outlived its starter";
+}
+#endif
 
 TEST(MergeEnvironment, ReplacesByNameAndAppendsNewVariables) {
   char a[] = "A=1", b[] = "UPDATER_PORTS=x", ab[] = "AB=2";

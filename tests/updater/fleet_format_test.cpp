@@ -108,27 +108,45 @@ TEST(FleetPort, StatusLineShowsWhatIsKnownAndTheEndDecidesTheOutcome) {
   const FleetPort port = PortWith(2, programming);
   EXPECT_EQ(StatusLine(port), "COM2  /dev/ttyUSB1  Meter C1  08150001  program 42%");
   EXPECT_EQ(StatusLine(PortWith(1, {})), "COM1  /dev/ttyUSB0  search");
+  EXPECT_EQ(port.downloadMinutes, -1);
+  EXPECT_EQ(PortWith(2, {R"({"event":"identity","offered":"1.20","minutes":17})"}).downloadMinutes, 17)
+      << "the worker's limit follows its estimate";
 
+  // The worker's "end" event names the outcome and it is taken as it is,
+  // whatever the versions look like; without one the exit code decides.
   struct Case {
     std::vector<std::string> events;
     int exitCode;
     PortOutcome outcome;
   };
-  std::vector<std::string> updated = kIdentified;
-  updated.push_back(R"({"event":"identity","version":"1.20"})");
-  std::vector<std::string> same = kIdentified;
-  same[3] = R"({"event":"identity","version":"1.20"})";
+  const auto ending = [](std::string end) {
+    std::vector<std::string> events = kIdentified;
+    events.push_back(std::move(end));
+    return events;
+  };
   const Case cases[] = {
-      {updated, 0, PortOutcome::Updated},        {same, 2, PortOutcome::Current},
+      {ending(R"({"event":"end","exit":0,"outcome":"updated"})"), 0, PortOutcome::Updated},
+      {ending(R"({"event":"end","exit":2,"outcome":"current","version_before":"2.00,1.30",)"
+              R"("version_offered":"2.00 / 1.30"})"),
+       2, PortOutcome::Current},
+      {ending(R"({"event":"end","exit":2,"outcome":"declined"})"), 2, PortOutcome::NotProgrammed},
+      {ending(R"({"event":"end","exit":143,"outcome":"interrupted"})"), 143, PortOutcome::Interrupted},
+      {ending(R"({"event":"end","exit":1,"outcome":"exploded"})"), 1, PortOutcome::Failed},
       {kIdentified, 2, PortOutcome::NotProgrammed}, {{}, 3, PortOutcome::NotFound},
-      {kIdentified, 1, PortOutcome::Failed},     {kIdentified, 4, PortOutcome::Failed},
+      {kIdentified, 1, PortOutcome::Failed},        {kIdentified, 4, PortOutcome::Failed},
       {kIdentified, 130, PortOutcome::Interrupted}, {kIdentified, 143, PortOutcome::Interrupted},
   };
   for (const Case& c : cases) {
     FleetPort ended = PortWith(3, c.events);
     ended.Ended(c.exitCode, FleetPort::Clock::now());
-    EXPECT_EQ(ended.outcome, c.outcome) << c.exitCode;
+    EXPECT_EQ(ended.outcome, c.outcome) << c.exitCode << " " << (c.events.empty() ? "" : c.events.back());
   }
+
+  // The end's versions replace what the identity events showed.
+  FleetPort updated = PortWith(3, ending(R"({"event":"end","exit":0,"outcome":"updated","version_before":"1.10",)"
+                                         R"("version_after":"1.20","version_offered":"1.20"})"));
+  updated.Ended(0, FleetPort::Clock::now());
+  EXPECT_EQ(updated.versionBefore + " " + updated.versionNow + " " + updated.offered, "1.10 1.20 1.20");
 }
 
 TEST(FleetScreen, SummaryHasARowPerPortAndTheFailureTextUnderAFailedOne) {

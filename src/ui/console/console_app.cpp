@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
+#include "history/history_record.h"
 #include "platform/environment.h"
 #include "platform/plain_message_loop.h"
 #include "ui/console/interrupt_watcher.h"
@@ -12,6 +14,7 @@
 #include "updater/app_texts.h"
 #include "run/bilingual_text.h"
 #include "updater/port_table.h"
+#include "updater/workflow/download_time.h"
 #include "updater/workflow/workflow.h"
 
 namespace console {
@@ -67,13 +70,36 @@ void RunUntilRunEnds(platform::MessageLoop& loop, updater::TUpdateForm& form) {
   }
 }
 
+// A session that ended before a run could: only the exit code is known.
+SessionEnd ExitOnly(int code) {
+  SessionEnd end;
+  end.exitCode = code;
+  return end;
+}
+
+// How the run ended as its update history record tells it: the same outcome
+// and versions, so that a watcher of the progress channel agrees with the history.
+SessionEnd EndOfRun(updater::TUpdateForm& form, updater::RunOutcome outcome) {
+  SessionEnd end;
+  // A run the window's closing cut short is recorded as interrupted.
+  const updater::RunOutcome recorded = outcome == updater::RunOutcome::None ? updater::RunOutcome::Interrupted : outcome;
+  const std::optional<history::Outcome> kind = updater::HistoryOutcome(recorded, form.History().NothingWasToDo());
+  if (!kind) return end;
+  const history::HistoryRecord& record = form.History().Record();
+  end.outcome = history::OutcomeName(*kind);
+  end.versionBefore = record.versionBefore;
+  end.versionAfter = record.versionAfter;
+  end.versionOffered = record.versionOffered;
+  return end;
+}
+
 // Start-up, the run and, on a terminal, the runs after it; the exit code.
-int RunSession(const ConsoleOptions& options, updater::TUpdateForm& form, ConsoleView& view) {
-  if (!form.Start()) return kExitConfig;
+SessionEnd RunSession(const ConsoleOptions& options, updater::TUpdateForm& form, ConsoleView& view) {
+  if (!form.Start()) return ExitOnly(kExitConfig);
   // A configured fixed port that cannot be opened leaves nothing to search on.
   if (form.Ports().OpenCount() == 0) {
     form.Close();
-    return kExitNotFound;
+    return ExitOnly(kExitNotFound);
   }
   if (options.debug) form.FormKeyUp(updater::HiddenKey::ToggleDebug);
   if (options.noVersionCheck) form.FormKeyUp(updater::HiddenKey::ToggleVersionCheck);
@@ -81,7 +107,7 @@ int RunSession(const ConsoleOptions& options, updater::TUpdateForm& form, Consol
   if (!StartRun(options, form, view)) {
     view.AddLogLine(kItemNotAvailable.Pick(form.Language()));
     form.Close();
-    return kExitConfig;
+    return ExitOnly(kExitConfig);
   }
   for (;;) {
     RunUntilRunEnds(form.Loop(), form);
@@ -94,8 +120,9 @@ int RunSession(const ConsoleOptions& options, updater::TUpdateForm& form, Consol
   }
   const updater::RunOutcome outcome = form.Outcome();
   form.Close();
-  if (form.InterruptSignal() != 0) return ExitCodeOfSignal(form.InterruptSignal());
-  return ExitCodeOf(outcome);
+  SessionEnd end = EndOfRun(form, outcome);
+  end.exitCode = form.InterruptSignal() != 0 ? ExitCodeOfSignal(form.InterruptSignal()) : ExitCodeOf(outcome);
+  return end;
 }
 
 }  // namespace
@@ -151,19 +178,25 @@ int RunConsole(const ConsoleOptions& options, const updater::Installation& insta
   // With --progress-fd, everything the run shows is also reported on that channel.
   const std::unique_ptr<ProgressView> progress = ProgressView::Attach(options.progressFd, view);
   updater::UpdateView& shown = progress ? static_cast<updater::UpdateView&>(*progress) : view;
-  const auto ended = [&progress](int code) {
-    if (progress) progress->End(code);
-    return code;
+  const auto ended = [&progress](const SessionEnd& end) {
+    if (progress) progress->End(end);
+    return end.exitCode;
   };
-  if (NoUsablePort(loop, shown)) return ended(kExitNotFound);
+  if (NoUsablePort(loop, shown)) return ended(ExitOnly(kExitNotFound));
   updater::TUpdateForm form(loop, shown, installation);
+  // The upper bound of the estimate whatever way the run programs: a watcher
+  // derives its limit from it.
+  if (progress) {
+    progress->SetDownloadEstimate(
+        [&form] { return static_cast<int>(updater::DownloadMinutes(updater::DK_LONG, form.Record(), true)); });
+  }
   if (!options.logFile.empty() && !form.Trace().OpenFile(options.logFile)) {
     shown.AddLogLine("Cannot write the log file " + options.logFile);
-    return ended(kExitUsage);
+    return ended(ExitOnly(kExitUsage));
   }
-  const int code = RunSession(options, form, view);
-  form.Trace().Note("exit code " + std::to_string(code));
-  return ended(code);
+  const SessionEnd end = RunSession(options, form, view);
+  form.Trace().Note("exit code " + std::to_string(end.exitCode));
+  return ended(end);
 }
 
 }  // namespace console

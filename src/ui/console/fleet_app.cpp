@@ -7,14 +7,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "platform/port_diagnosis.h"
+#include "platform/plain_message_loop.h"
 #include "platform/port_identity.h"
 #include "platform/serial_driver.h"
+#include "run/forwarding_view.h"
 #include "ui/console/console_app.h"
+#include "ui/console/console_view.h"
+#include "ui/console/fleet_limit.h"
 #include "ui/console/fleet_screen.h"
 #include "ui/console/fleet_worker.h"
 #include "ui/console/line_assembler.h"
@@ -54,11 +63,40 @@ class FleetSignals {
 };
 
 struct WorkerSlot {
+  using Clock = FleetPort::Clock;
   std::unique_ptr<FleetWorker> worker;
   LineAssembler progress;
   LineAssembler errors;
   bool running = false;
+  int limitMinutes = 0;
+  Clock::time_point deadline = Clock::time_point::max();  ///< asked to stop from then on
+  Clock::time_point killAt = Clock::time_point::max();    ///< killed from then on
+  bool overdue = false;
+
+  void SetLimit(Clock::time_point started, int minutes) {
+    limitMinutes = minutes;
+    deadline = started + RealTime(std::int64_t{minutes} * 60000);
+  }
 };
+
+// Shows only the messages of the installation check: its log lines (a
+// setting that was dropped) each worker shows on its own port.
+class MessagesOnly final : public updater::ForwardingView {
+ public:
+  using ForwardingView::ForwardingView;
+  void AddLogLine(std::string_view) override {}
+};
+
+// The installation as every worker would read it. When it cannot be used, no
+// worker is started: the message is shown once, as a single run shows it.
+bool InstallationReadable(const updater::Installation& installation, std::ostream& out) {
+  platform::PlainMessageLoop loop;
+  std::istringstream noAnswers;
+  ConsoleView console({out, noAnswers, false, false}, Answers::No, installation.workDir);
+  MessagesOnly view(console);
+  updater::TUpdateForm form(loop, view, installation);
+  return form.ReadConfiguration();
+}
 
 std::vector<std::string> SplitLogText(const std::string& text) {
   std::vector<std::string> lines;
@@ -118,6 +156,7 @@ class FleetRun {
 
  private:
   void StartWorkers() {
+    const int unknownLimit = WorkerLimitMinutes(LongestDownloadMinutes());
     for (std::size_t i = 0; i < ports_.size(); ++i) {
       FleetPort& port = ports_[i];
       if (port.outcome == PortOutcome::Skipped) {
@@ -128,6 +167,7 @@ class FleetRun {
       port.started = FleetPort::Clock::now();
       slots_[i].worker = FleetWorker::Start("/proc/self/exe", WorkerArguments(options_, port, dir_), port, error);
       slots_[i].running = slots_[i].worker != nullptr;
+      slots_[i].SetLimit(port.started, unknownLimit);
       if (slots_[i].running) continue;
       port.note = error;
       port.Ended(kExitFailed, FleetPort::Clock::now());
@@ -157,11 +197,44 @@ class FleetRun {
         owners.emplace_back(i, false);
       }
     }
-    if (::poll(fds.data(), fds.size(), -1) < 0) return;  // EINTR: look again
+    if (::poll(fds.data(), fds.size(), MillisecondsToNextLimit()) < 0) return;  // EINTR: look again
     for (std::size_t k = 1; k < fds.size(); ++k) {
       if (fds[k].revents != 0) Drain(owners[k].first, owners[k].second);
     }
     if (fds[0].revents != 0) TakeSignals();
+    EnforceLimits();
+  }
+
+  // Until the earliest moment a running worker is due to be stopped or
+  // killed; -1 (no limit) when none is running.
+  int MillisecondsToNextLimit() const {
+    auto next = WorkerSlot::Clock::time_point::max();
+    for (const WorkerSlot& slot : slots_) {
+      if (slot.running) next = std::min(next, slot.overdue ? slot.killAt : slot.deadline);
+    }
+    if (next == WorkerSlot::Clock::time_point::max()) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - WorkerSlot::Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, std::numeric_limits<int>::max()));
+  }
+
+  // A worker past its limit is stopped at its safe point, as Ctrl+C stops it;
+  // one that has not ended within the grace is killed with what it started.
+  void EnforceLimits() {
+    const auto now = WorkerSlot::Clock::now();
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      WorkerSlot& slot = slots_[i];
+      if (!slot.running) continue;
+      if (!slot.overdue && now >= slot.deadline) {
+        slot.overdue = true;
+        slot.killAt = now + RealTime(kWorkerStopGraceMs);
+        ports_[i].stopReason = LimitText(slot.limitMinutes);
+        slot.worker->Signal(SIGTERM);
+        screen_.Say(ports_[i], ports_[i].stopReason + ": stopping", ports_);
+      } else if (slot.overdue && now >= slot.killAt) {
+        slot.killAt = WorkerSlot::Clock::time_point::max();
+        slot.worker->Kill();
+      }
+    }
   }
 
   void TakeSignals() {
@@ -192,9 +265,11 @@ class FleetRun {
       // Only the signal passed on counts as an interruption; another one
       // that ended a worker (a crash) is a failure.
       const bool passedOn = bySignal && code - kExitSignalBase == signal_;
-      if (bySignal && !passedOn) port.note = "the worker was ended by signal " + std::to_string(code - kExitSignalBase);
+      if (bySignal && !passedOn && !slots_[i].overdue) {
+        port.note = "the worker was ended by signal " + std::to_string(code - kExitSignalBase);
+      }
       port.Ended(bySignal && !passedOn ? kExitFailed : code, FleetPort::Clock::now());
-      screen_.Say(port, OutcomeName(port.outcome), ports_);
+      screen_.Say(port, OutcomeText(port), ports_);
     }
   }
 
@@ -230,7 +305,13 @@ class FleetRun {
     if (!line) return;  // not the channel's format: nothing to learn from it
     FleetPort& port = ports_[index];
     const int percentBefore = port.percent;
+    const int minutesBefore = port.downloadMinutes;
     port.Apply(*line);
+    if (port.downloadMinutes != minutesBefore && !slots_[index].overdue) {
+      // No estimate of a run is longer than the longest there is.
+      const auto minutes = std::min(static_cast<std::uint32_t>(port.downloadMinutes), LongestDownloadMinutes());
+      slots_[index].SetLimit(port.started, WorkerLimitMinutes(minutes));
+    }
     if (screen_.Terminal()) {
       screen_.Redraw(ports_);
       return;
@@ -287,6 +368,15 @@ int FleetExitCode(const std::vector<FleetPort>& ports, int signal) {
 
 int RunFleet(const ConsoleOptions& options, const updater::Installation& installation, std::ostream& out,
              bool outIsTerminal) {
+  // A reader that goes away (`| head`) must not end the parent: its workers
+  // would be left without anyone to collect them and sum up. Writes then
+  // fail and the stream stops taking them; supervising goes on.
+  ::signal(SIGPIPE, SIG_IGN);
+  // As in a single run, the user signals carry no meaning; their default
+  // action would end the parent, and with it every worker's run.
+  ::signal(SIGUSR1, SIG_IGN);
+  ::signal(SIGUSR2, SIG_IGN);
+  if (!InstallationReadable(installation, out)) return kExitConfig;
   winsize size{};
   const bool sized = outIsTerminal && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0;
   FleetScreen screen(out, outIsTerminal, sized ? size.ws_col : 0);

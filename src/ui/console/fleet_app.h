@@ -6,8 +6,14 @@
 // do, passes a signal on to them once (each stops at its safe point, as a
 // single run does) and sums up.
 //
+// An installation that cannot be read stops it before any worker starts
+// (exit code 4, the message shown once). Each worker's outcome is the one it
+// reports on its progress channel, which is its update history record's; a
+// worker past its limit (fleet_limit.h) is stopped like Ctrl+C. A reader of
+// the output that goes away ends nothing: writing stops, supervision goes on.
+//
 // Exit code, first that applies: 128 + the signal when interrupted; 1 when
-// any instrument failed; 3 when none was found; 2 when any found instrument
+// any instrument failed or was stopped; 3 when none was found; 2 when any found instrument
 // was left by decision (newer software, wrong instrument); 0 when every found
 // instrument was updated or already had the offered version. A `--no` run
 // updates outdated instruments and leaves current ones alone, so it also

@@ -1,5 +1,7 @@
 #include "ui/console/fleet_port.h"
 
+#include <utility>
+
 #include "ui/console/console_app.h"
 
 namespace console {
@@ -13,13 +15,6 @@ RunPhase PhaseOfName(const std::string& name, RunPhase otherwise) {
     if (name == PhaseName(phase)) return phase;
   }
   return otherwise;
-}
-
-// A run that ended without programming: current when the instrument already
-// had what was on offer, otherwise left by decision.
-PortOutcome NotProgrammedOutcome(const FleetPort& port) {
-  const bool same = !port.versionNow.empty() && port.versionNow == port.offered;
-  return same ? PortOutcome::Current : PortOutcome::NotProgrammed;
 }
 
 }  // namespace
@@ -38,9 +33,38 @@ const char* OutcomeName(PortOutcome outcome) {
   return "skipped";
 }
 
+std::optional<PortOutcome> OutcomeOfField(std::string_view name) {
+  constexpr std::pair<std::string_view, PortOutcome> kNames[] = {{"updated", PortOutcome::Updated},
+                                                                 {"current", PortOutcome::Current},
+                                                                 {"declined", PortOutcome::NotProgrammed},
+                                                                 {"failed", PortOutcome::Failed},
+                                                                 {"interrupted", PortOutcome::Interrupted}};
+  for (const auto& [text, outcome] : kNames) {
+    if (name == text) return outcome;
+  }
+  return std::nullopt;
+}
+
+std::string OutcomeText(const FleetPort& port) {
+  const std::string name = OutcomeName(port.outcome);
+  return port.stopReason.empty() ? name : name + " (" + port.stopReason + ")";
+}
+
+void FleetPort::TakeEnd(const ProgressLine& line) {
+  reported = OutcomeOfField(line.Text("outcome"));
+  if (line.Has("version_before")) versionBefore = line.Text("version_before");
+  if (line.Has("version_after")) versionNow = line.Text("version_after");
+  if (line.Has("version_offered")) offered = line.Text("version_offered");
+}
+
 void FleetPort::Apply(const ProgressLine& line) {
   const std::string event = line.Event();
-  if (event == "phase") {
+  if (const auto minutes = line.Number("minutes"); minutes && *minutes >= 0) {
+    downloadMinutes = static_cast<int>(*minutes);
+  }
+  if (event == "end") {
+    TakeEnd(line);
+  } else if (event == "phase") {
     phase = PhaseOfName(line.Text("phase"), phase);
   } else if (event == "identity") {
     if (line.Has("instrument")) instrument = line.Text("instrument");
@@ -62,13 +86,17 @@ void FleetPort::Apply(const ProgressLine& line) {
 
 void FleetPort::Ended(int exitCode, Clock::time_point when) {
   ended = when;
+  if (reported) {
+    outcome = *reported;
+    return;
+  }
   if (exitCode > kExitSignalBase) {
     outcome = PortOutcome::Interrupted;
     return;
   }
   switch (exitCode) {
     case kExitSuccess: outcome = PortOutcome::Updated; break;
-    case kExitNotProgrammed: outcome = NotProgrammedOutcome(*this); break;
+    case kExitNotProgrammed: outcome = PortOutcome::NotProgrammed; break;
     case kExitNotFound: outcome = PortOutcome::NotFound; break;
     default: outcome = PortOutcome::Failed; break;
   }

@@ -3,7 +3,9 @@
 // its worker reported on the progress channel and how the worker ended.
 #include <chrono>
 #include <deque>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "ui/console/progress_line.h"
 #include "ui/console/progress_view.h"
@@ -23,6 +25,14 @@ enum class PortOutcome {
 
 /// "updated", "current", "not programmed", ...
 const char* OutcomeName(PortOutcome outcome);
+/// The outcome a worker's "end" event names ("updated", "current",
+/// "declined", "failed", "interrupted"); nullopt for any other text.
+std::optional<PortOutcome> OutcomeOfField(std::string_view name);
+
+struct FleetPort;
+/// The outcome's name, with the reason when the parent stopped the worker:
+/// "interrupted (no end within 11 min)".
+std::string OutcomeText(const FleetPort& port);
 
 struct FleetPort {
   using Clock = std::chrono::steady_clock;
@@ -37,6 +47,9 @@ struct FleetPort {
   std::string versionNow;     ///< the version it reported last
   std::string offered;
   PortOutcome outcome = PortOutcome::Running;
+  std::optional<PortOutcome> reported;  ///< the outcome the worker's "end" event carried
+  int downloadMinutes = -1;             ///< the worker's download estimate, -1 until told
+  std::string stopReason;               ///< why the parent stopped the worker ("no end within ...")
   std::string note;             ///< why a port was skipped or a worker failed to run
   std::deque<std::string> lastWords;  ///< log lines since the log was last cleared (the failure text)
   Clock::time_point started{};
@@ -48,8 +61,11 @@ struct FleetPort {
 
   /// Takes in one event of the worker's progress channel.
   void Apply(const ProgressLine& line);
-  /// The worker ended with `exitCode` (as a shell reports it).
+  /// The worker ended with `exitCode` (as a shell reports it): the outcome
+  /// it reported, else the one its exit code means.
   void Ended(int exitCode, Clock::time_point when);
+  /// Takes in the worker's "end" event: its outcome and versions as they are.
+  void TakeEnd(const ProgressLine& line);
   /// The failure text: the run's last words, one line each.
   std::string FailureText() const;
   /// Seconds from the start to the end (or to `now` while it runs).

@@ -102,7 +102,7 @@ std::string SummaryTable(const std::vector<FleetPort>& ports, FleetPort::Clock::
     const bool skipped = port.outcome == PortOutcome::Skipped;
     rows.push_back({port.ComName(), port.Device(), port.instrument.empty() ? "-" : port.instrument,
                     port.serial.empty() ? "-" : port.serial, VersionChange(port).empty() ? "-" : VersionChange(port),
-                    OutcomeName(port.outcome), skipped ? "-" : SecondsText(port.Seconds(now))});
+                    OutcomeText(port), skipped ? "-" : SecondsText(port.Seconds(now))});
     const bool wentWell = port.outcome == PortOutcome::Updated || port.outcome == PortOutcome::Current ||
                           port.outcome == PortOutcome::NotFound;
     notes.push_back(wentWell ? std::string() : port.FailureText());

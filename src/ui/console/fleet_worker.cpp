@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,16 +9,12 @@
 #include <cstring>
 
 #include "platform/process.h"
+#include "platform/spawn.h"
 
 extern char** environ;
 
 namespace console {
 namespace {
-
-// Descriptors that hold a worker's end of a pipe until it has started; kept
-// above the standard ones and the progress descriptor, so that placing them
-// there in the worker is always a real move (which clears close-on-exec).
-constexpr int kFleetLowestSpareFd = 10;
 
 struct FleetPipe {
   int read = -1;
@@ -28,9 +23,7 @@ struct FleetPipe {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return false;
     read = ends[0];
-    write = ::fcntl(ends[1], F_DUPFD_CLOEXEC, kFleetLowestSpareFd);
-    ::close(ends[1]);
-    if (write < 0) return false;
+    write = ends[1];
     return ::fcntl(read, F_SETFL, O_NONBLOCK) == 0;
   }
   void Close() {
@@ -39,47 +32,6 @@ struct FleetPipe {
     read = write = -1;
   }
 };
-
-// Spawn attributes: own process group, default mask and dispositions.
-class FleetSpawnSetup {
- public:
-  FleetSpawnSetup(const FleetPipe& progress, const FleetPipe& errors) {
-    posix_spawn_file_actions_init(&actions_);
-    posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions_, errors.write, STDERR_FILENO);
-    posix_spawn_file_actions_adddup2(&actions_, progress.write, kWorkerProgressFd);
-    posix_spawnattr_init(&attributes_);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGCHLD, SIGPIPE}) sigaddset(&defaults, signal);
-    posix_spawnattr_setsigmask(&attributes_, &none);
-    posix_spawnattr_setsigdefault(&attributes_, &defaults);
-    posix_spawnattr_setpgroup(&attributes_, 0);
-    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  }
-  ~FleetSpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions_);
-    posix_spawnattr_destroy(&attributes_);
-  }
-  FleetSpawnSetup(const FleetSpawnSetup&) = delete;
-  FleetSpawnSetup& operator=(const FleetSpawnSetup&) = delete;
-
-  const posix_spawn_file_actions_t* Actions() const { return &actions_; }
-  const posix_spawnattr_t* Attributes() const { return &attributes_; }
-
- private:
-  posix_spawn_file_actions_t actions_;
-  posix_spawnattr_t attributes_;
-};
-
-std::vector<char*> PointersTo(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  for (std::string& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
 
 }  // namespace
 
@@ -121,26 +73,27 @@ std::unique_ptr<FleetWorker> FleetWorker::Start(const std::string& program, cons
     errors.Close();
     return nullptr;
   }
-  std::vector<std::string> argv = {program};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::vector<std::string> env = platform::MergeEnvironment(environ, {{"UPDATER_PORTS", WorkerPortList(port)}});
-  std::vector<char*> argvPointers = PointersTo(argv);
-  std::vector<char*> envPointers = PointersTo(env);
-  pid_t pid = 0;
-  int started = 0;
-  {
-    const FleetSpawnSetup setup(progress, errors);
-    started = ::posix_spawn(&pid, program.c_str(), setup.Actions(), setup.Attributes(), argvPointers.data(),
-                            envPointers.data());
-  }
+  platform::SpawnRequest request;
+  request.program = program;
+  request.argv = {program};
+  request.argv.insert(request.argv.end(), arguments.begin(), arguments.end());
+  request.environment = platform::MergeEnvironment(environ, {{"UPDATER_PORTS", WorkerPortList(port)}});
+  request.descriptors = {{STDIN_FILENO, -1}, {STDOUT_FILENO, -1}, {STDERR_FILENO, errors.write},
+                         {kWorkerProgressFd, progress.write}};
+  request.ownProcessGroup = true;
+  // A parent that dies (killed, or gone with its terminal) stops its workers
+  // at their safe point, as Ctrl+C does.
+  request.deathSignal = SIGTERM;
+  const platform::SpawnResult started = platform::Spawn(request);
   ::close(progress.write);
   ::close(errors.write);
-  if (started != 0) {
-    error = "cannot start " + program + ": " + std::strerror(started);
+  if (!started) {
+    error = "cannot start " + program + ": " + std::strerror(started.error);
     ::close(progress.read);
     ::close(errors.read);
     return nullptr;
   }
+  const pid_t pid = started.pid;
   return std::unique_ptr<FleetWorker>(new FleetWorker(pid, progress.read, errors.read));
 }
 
@@ -155,6 +108,8 @@ void FleetWorker::CloseError() {
 }
 
 void FleetWorker::Signal(int signal) const { ::kill(pid_, signal); }
+
+void FleetWorker::Kill() const { ::kill(-pid_, SIGKILL); }
 
 bool FleetWorker::Collect(int& exitCode, bool& bySignal) {
   int status = 0;

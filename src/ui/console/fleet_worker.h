@@ -7,10 +7,11 @@
 // libraries it hands the port to, see that one port under its usual name.
 //
 // The worker runs in a process group of its own, so that Ctrl+C on the
-// terminal reaches only the parent, which passes it on. Its signal mask and
-// dispositions are the defaults whatever the parent blocks. Descriptor 3 is
-// the progress channel, standard error a second pipe, standard output and
-// input /dev/null.
+// terminal reaches only the parent, which passes it on. It is started by
+// platform::Spawn: default signal mask and dispositions whatever the parent
+// blocks or ignores, SIGTERM when the parent dies (it then stops at its safe
+// point), and no descriptor but these: 3 the progress channel, standard error
+// a second pipe, standard output and input /dev/null.
 #include <sys/types.h>
 
 #include <memory>
@@ -57,6 +58,8 @@ class FleetWorker {
   /// Sends `signal` to the worker itself (not to tools it runs: it stops them
   /// at its own safe point).
   void Signal(int signal) const;
+  /// Kills the worker and everything it started (its process group) at once.
+  void Kill() const;
   /// Collects the worker's end without waiting; true once it has ended, with
   /// `exitCode` as a shell reports it (128 + the signal when one ended it)
   /// and `bySignal` telling which.

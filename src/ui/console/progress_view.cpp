@@ -72,12 +72,26 @@ void ProgressView::Write(const ProgressLine& line) {
   }
 }
 
-void ProgressView::End(int exitCode) { Write(ProgressLine("end").Set("exit", exitCode)); }
+void ProgressView::End(const SessionEnd& end) {
+  ProgressLine line("end");
+  line.Set("exit", end.exitCode);
+  const std::pair<const char*, const std::string*> texts[] = {{"outcome", &end.outcome},
+                                                              {"version_before", &end.versionBefore},
+                                                              {"version_after", &end.versionAfter},
+                                                              {"version_offered", &end.versionOffered}};
+  for (const auto& [key, text] : texts) {
+    if (!text->empty()) line.Set(key, *text);
+  }
+  Write(line);
+}
 
 void ProgressView::EnterPhase(RunPhase phase) {
   if (phase <= phase_) return;
   phase_ = phase;
-  Write(ProgressLine("phase").Set("phase", PhaseName(phase)));
+  ProgressLine line("phase");
+  line.Set("phase", PhaseName(phase));
+  if (phase == RunPhase::Program) AddEstimate(line);
+  Write(line);
 }
 
 void ProgressView::ReportLog(std::string_view text) {
@@ -110,14 +124,26 @@ void ProgressView::SetStatusPanel(int panel, std::string_view text) {
   // Later the panel shows a second component's version while it is programmed.
   if (panel != kOfferedPanel || text.empty() || phase_ > RunPhase::Identify) return;
   offered_ = OfferedOfPanel(text);
-  Write(ProgressLine("identity").Set("offered", core::Cp1252ToUtf8(offered_)));
+  ReportOffered();
+}
+
+// What is on offer decides how long the download may take: the estimate goes with it.
+void ProgressView::ReportOffered() {
+  ProgressLine line("identity");
+  line.Set("offered", core::Cp1252ToUtf8(offered_));
+  AddEstimate(line);
+  Write(line);
+}
+
+void ProgressView::AddEstimate(ProgressLine& line) const {
+  if (downloadMinutes_) line.Set("minutes", downloadMinutes_());
 }
 
 void ProgressView::AppendStatusPanel(int panel, std::string_view text) {
   ForwardingView::AppendStatusPanel(panel, text);
   if (panel != kOfferedPanel || text.empty() || phase_ > RunPhase::Identify) return;
   offered_ += text;  // the second component's version: "1.20 / 2.00"
-  Write(ProgressLine("identity").Set("offered", core::Cp1252ToUtf8(offered_)));
+  ReportOffered();
 }
 
 void ProgressView::SetProgressMax(int maximum) {
