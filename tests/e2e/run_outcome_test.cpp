@@ -10,6 +10,7 @@
 #include <functional>
 #include <istream>
 #include <optional>
+#include <regex>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -212,6 +213,22 @@ TEST_F(OutcomeRun, RetryAfterAFailureLeavesARecordOfItsOwn) {
   EXPECT_EQ(records[1].versionAfter, "1.20");
   ASSERT_EQ(records[1].files.size(), 1u);
   EXPECT_EQ(records[1].files[0].name, "MC1.TXT");
+}
+
+// After the boot loader has programmed the sensor, the firmware starts again
+// and acknowledges: the run finishes instead of waiting for good.
+TEST_F(OutcomeRun, SensorProgrammedThroughTheBootLoaderEndsTheRun) {
+  std::string profile = install_.Read("ProgDevice.ini");
+  profile = std::regex_replace(profile, std::regex("ProgFile3=[^\r\n]*"), "ProgFile3=MC1.TXT");
+  profile = std::regex_replace(profile, std::regex("SWKenn3=[^\r\n]*"), "SWKenn3=@1080\\r\\n");
+  install_.Write("ProgDevice.ini", profile);
+  // A sensor whose software is old (0.10): the classic boot loader updates it.
+  Simulator sim(dump_.Path(), {"sensor=f149", "sensor_version=0.10"});
+  ASSERT_EQ(Run(sim), kExitSuccess) << out_;
+  sim.Stop();
+  const std::string state = dump_.Read("state.json");
+  EXPECT_TRUE(Holds(state, "\"firmware_version\": \"1.20\"")) << state;
+  EXPECT_TRUE(Holds(state, "\"second_version\": \"1.20\"")) << state;
 }
 
 // The acknowledgement of load PC is lost, but the new firmware starts and

@@ -167,6 +167,7 @@ void TWorkflow::RunStart() {
   programmingBegun_ = false;
   answerLimitOn_ = false;
   terminalPath_ = false;
+  secondComponentDone_ = false;
   StopAnswerLimit();
   ForgetVersionAfter();
   Record().Clear();

@@ -332,6 +332,7 @@ class TWorkflow final : public RunWorkflow {
   core::FixedText<24> awaitedCommand_;
   bool terminalPath_ = false;      ///< the second component is a terminal on its Basic-Loader
   std::uint32_t shownMinutes_ = 0;  ///< the download time the user was told
+  bool secondComponentDone_ = false;  ///< the boot loader programmed the second component in this run
   // The version after programming (workflow_version_after.cpp).
   bool mainProgrammed_ = false;
   core::FixedText<16> reportedVersion_;

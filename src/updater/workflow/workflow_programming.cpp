@@ -312,6 +312,10 @@ void TWorkflow::ProgramSecondComponent() {
     Post(EV_SECOND_FAILED);
     return;
   }
+  // The instrument's firmware starts again and acknowledges: that leads to
+  // the Lab data or the finish, not to this programming once more.
+  secondComponentDone_ = true;
+  phase_ = PH_AFTER;
   AwaitFirmwareReport();
 }
 
