@@ -3,6 +3,8 @@
 // heard that (a tool still held the port, the line was disturbed), the finish
 // asks for it. That version, not the offer, is what the run reports, and a
 // version other than the offered one means the programming did not take.
+#include <string>
+
 #include "core/text_helpers.h"
 #include "updater/workflow/version_value.h"
 #include "updater/workflow/workflow.h"
@@ -13,6 +15,17 @@ namespace updater {
 namespace {
 
 constexpr std::string_view kVersionCommand = "A.2001\r\n";
+
+// The version goes to the screen, the log and the history: a control
+// character from a disturbed line must not reach a terminal.
+std::string Shown(std::string_view version) {
+  std::string text(version);
+  for (char& c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0)) c = '?';
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -27,7 +40,7 @@ void TWorkflow::OnFirmwareReport(const char* text) {
   // A firmware that starts before anything was programmed reports what the
   // instrument had all along.
   if (!programmingBegun_ || text == nullptr) return;
-  reportedVersion_ = text;
+  reportedVersion_ = Shown(text);
   form_.History().VersionReported(reportedVersion_.view());
 }
 
@@ -39,7 +52,7 @@ bool TWorkflow::TakeVersionAfter(const char* text) {
   if (StartCmdIndex() == 2 || StartCmdIndex() == 3) {
     if (const std::size_t comma = version.find(','); comma != std::string_view::npos) version.remove_prefix(comma + 1);
   }
-  reportedVersion_ = version;
+  reportedVersion_ = Shown(version);
   form_.History().VersionReported(reportedVersion_.view());
   Finish(finishU606_);
   return true;
