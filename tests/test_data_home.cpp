@@ -17,7 +17,8 @@ namespace {
 
 class FreshHistoryPerTest : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override {
-    folder_ = std::string(TEST_DATA_HOME) + "/" + std::to_string(::getpid()) + "-" + std::to_string(++count_);
+    folder_ = std::string(TEST_DATA_HOME) + "/" + std::to_string(::getpid()) + "-" +
+              std::to_string(++count_);
     ::setenv("XDG_DATA_HOME", folder_.c_str(), 1);
   }
   void OnTestEnd(const ::testing::TestInfo&) override {

@@ -4,7 +4,8 @@
 
 namespace history {
 
-std::optional<HistoryRecord> LastRecordOf(const std::vector<std::string>& lines, std::string_view serial) {
+std::optional<HistoryRecord> LastRecordOf(const std::vector<std::string>& lines,
+                                          std::string_view serial) {
   if (serial.find_first_not_of(' ') == std::string_view::npos) return std::nullopt;
   for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
     std::string error;

@@ -14,7 +14,8 @@ namespace history {
 /// The last of `lines` (history lines, oldest first) that reads as a record
 /// of the instrument with serial number `serial` (UTF-8); none for an empty or
 /// blank serial number, which does not tell instruments apart.
-std::optional<HistoryRecord> LastRecordOf(const std::vector<std::string>& lines, std::string_view serial);
+std::optional<HistoryRecord> LastRecordOf(const std::vector<std::string>& lines,
+                                          std::string_view serial);
 
 /// True when the last record of `serial` in the history at `path` ended
 /// failed or interrupted: the instrument may hold half of a firmware.

@@ -26,9 +26,9 @@ TEST(FleetAfterAFailedUpdate, NoStillProgramsTheInstrumentAndCallsItUpdated) {
   // What a broken-off programming may leave: the new version text, reported.
   updater::testing::Simulator sim(dump.Path(), {"version=1.20"});
   ASSERT_FALSE(sim.Pty().empty());
-  console::testing::UpdaterProcess run(
-      {"--console", "--all", "--no", "--dir", install.Path(), "--ports", sim.Pty(), "--log", out.Path() + "/run.log"},
-      out.Path() + "/out.txt");
+  console::testing::UpdaterProcess run({"--console", "--all", "--no", "--dir", install.Path(),
+                                        "--ports", sim.Pty(), "--log", out.Path() + "/run.log"},
+                                       out.Path() + "/out.txt");
   EXPECT_EQ(run.Wait(), 0) << run.Out();
   sim.Stop();
   const std::string summary = run.Out().substr(run.Out().rfind("\nport "));

@@ -29,7 +29,9 @@ using history::Outcome;
 using updater::testing::Simulator;
 using updater::testing::TempInstallation;
 
-bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Holds(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 // --- every wait ends ------------------------------------------------------------------
 
@@ -53,28 +55,30 @@ TEST_P(UnansweredCommand, EndsTheRunAsFailedWithTheFamilysText) {
   testing::ConsoleSimRun run;
   const auto started = std::chrono::steady_clock::now();
   testing::UpdateFromExample(run, c.preset, {c.fault}, "A.1000");
-  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const auto seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   EXPECT_EQ(run.code, kExitFailed) << run.out;
-  EXPECT_TRUE(Holds(run.out, std::string("The instrument did not answer ") + c.command + " within 10 s."))
+  EXPECT_TRUE(
+      Holds(run.out, std::string("The instrument did not answer ") + c.command + " within 10 s."))
       << run.out;
   EXPECT_TRUE(Holds(run.out, c.abortText)) << run.out;
-  EXPECT_LT(seconds, 30.0) << "the limit is 10 s of the instrument's time, 0.5 s at the test's time scale";
+  EXPECT_LT(seconds, 30.0)
+      << "the limit is 10 s of the instrument's time, 0.5 s at the test's time scale";
   EXPECT_TRUE(Holds(run.state, c.memory)) << run.state;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, UnansweredCommand,
-    ::testing::Values(
-        Silence{"TerminalSilentAtErase", "basic-loader", "silence:1220", "A.1220", "Programming abort !",
-                "\"second_version\": \"1.20\""},
-        Silence{"TerminalRefusesErase", "basic-loader", "refuse:1220", "A.1220", "Programming abort !",
-                "\"second_version\": \"1.20\""},
-        Silence{"PowerLostAtErase", "basic-loader", "power:1220", "A.1220", "Programming abort !",
-                "\"second_version\": \"1.20\""},
-        Silence{"SilentAtTerminalUpdate", "basic-loader", "silence:2005", "A.2005", "Programming abort !",
-                "\"second_version\": \"1.20\""},
-        Silence{"AirPressureResumeUnanswered", "msp430-classic", "silence:A.1121", "A.1121",
-                "Programming was aborted.", "\"air_pressure\": \"952.3\""}),
+    ::testing::Values(Silence{"TerminalSilentAtErase", "basic-loader", "silence:1220", "A.1220",
+                              "Programming abort !", "\"second_version\": \"1.20\""},
+                      Silence{"TerminalRefusesErase", "basic-loader", "refuse:1220", "A.1220",
+                              "Programming abort !", "\"second_version\": \"1.20\""},
+                      Silence{"PowerLostAtErase", "basic-loader", "power:1220", "A.1220",
+                              "Programming abort !", "\"second_version\": \"1.20\""},
+                      Silence{"SilentAtTerminalUpdate", "basic-loader", "silence:2005", "A.2005",
+                              "Programming abort !", "\"second_version\": \"1.20\""},
+                      Silence{"AirPressureResumeUnanswered", "msp430-classic", "silence:A.1121",
+                              "A.1121", "Programming was aborted.", "\"air_pressure\": \"952.3\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- the outcome and the history --------------------------------------------------------
@@ -156,7 +160,9 @@ TEST_F(OutcomeRun, AnotherVersionAfterProgrammingIsAFailure) {
   ASSERT_EQ(Run(sim), kExitFailed) << out_;
   sim.Stop();
   EXPECT_TRUE(Holds(dump_.Read("state.json"), "\"firmware_version\": \".20\""));
-  EXPECT_TRUE(Holds(out_, "After programming the instrument reports version .20 instead of the offered version 1.20"))
+  EXPECT_TRUE(Holds(
+      out_,
+      "After programming the instrument reports version .20 instead of the offered version 1.20"))
       << out_;
   EXPECT_TRUE(Holds(out_, "Programming was aborted.")) << out_;
   const std::vector<HistoryRecord> records = Records();
@@ -179,7 +185,9 @@ TEST_F(OutcomeRun, InstrumentWhoseLastUpdateFailedIsProgrammedAgain) {
   Simulator sim(dump.Path(), {"version=1.20"});
   ASSERT_EQ(Run(sim, no), kExitSuccess) << out_;
   sim.Stop();
-  EXPECT_TRUE(Holds(out_, "The last update of this instrument (serial number 14120331) did not complete")) << out_;
+  EXPECT_TRUE(
+      Holds(out_, "The last update of this instrument (serial number 14120331) did not complete"))
+      << out_;
   EXPECT_FALSE(Holds(out_, "is already in device")) << "no same-version question\n" << out_;
   const std::string state = dump.Read("state.json");
   EXPECT_TRUE(Holds(state, "\"A.5588")) << "the boot loader was started\n" << state;

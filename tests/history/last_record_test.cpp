@@ -18,8 +18,9 @@ std::string Line(const std::string& serial, Outcome outcome) {
 
 TEST(LastRecordOf, TheNewestRecordOfThatSerialNumberCounts) {
   const std::vector<std::string> lines = {
-      Line("14120331", Outcome::Failed),  Line("14120331", Outcome::Updated), Line("22", Outcome::Updated),
-      Line("22", Outcome::Interrupted),   Line(" ", Outcome::Failed),
+      Line("14120331", Outcome::Failed),   Line("14120331", Outcome::Updated),
+      Line("22", Outcome::Updated),        Line("22", Outcome::Interrupted),
+      Line(" ", Outcome::Failed),
       "{\"time\": \"cut short by a crash",  // reads as no record: skipped
   };
   struct Case {
@@ -32,7 +33,8 @@ TEST(LastRecordOf, TheNewestRecordOfThatSerialNumberCounts) {
   };
   for (const Case& c : cases) {
     const std::optional<HistoryRecord> last = LastRecordOf(lines, c.serial);
-    EXPECT_EQ(last ? std::optional(last->outcome) : std::nullopt, c.outcome) << "serial '" << c.serial << "'";
+    EXPECT_EQ(last ? std::optional(last->outcome) : std::nullopt, c.outcome)
+        << "serial '" << c.serial << "'";
   }
 }
 
@@ -40,8 +42,10 @@ TEST(LastUpdateUnfinished, FailedAndInterruptedAreUnfinished) {
   const updater::testing::TempInstallation dir;
   const std::string path = dir.Path() + "/history.jsonl";
   EXPECT_FALSE(LastUpdateUnfinished(path, "7")) << "no history yet";
-  const std::pair<Outcome, bool> cases[] = {{Outcome::Failed, true},    {Outcome::Interrupted, true},
-                                            {Outcome::Updated, false},  {Outcome::Current, false},
+  const std::pair<Outcome, bool> cases[] = {{Outcome::Failed, true},
+                                            {Outcome::Interrupted, true},
+                                            {Outcome::Updated, false},
+                                            {Outcome::Current, false},
                                             {Outcome::Declined, false}};
   for (const auto& [outcome, unfinished] : cases) {
     HistoryRecord record;

@@ -28,7 +28,8 @@ constexpr std::string_view kSelfUpdate = "A.2005\r\n";
 constexpr platform::Tick kMsPerMinute = 60000;
 
 std::string_view Trimmed(std::string_view command) {
-  while (!command.empty() && (command.back() == '\r' || command.back() == '\n')) command.remove_suffix(1);
+  while (!command.empty() && (command.back() == '\r' || command.back() == '\n'))
+    command.remove_suffix(1);
   return command;
 }
 
@@ -56,10 +57,12 @@ void TWorkflow::StopAnswerLimit() { answerTimer_->SetEnabled(false); }
 void TWorkflow::AnswerOverdue() {
   const platform::Tick limit = answerTimer_->Interval();
   StopAnswerLimit();
-  if (form_.Outcome() != RunOutcome::None || backEndsRunning_ > 0 || awaitingReport_ || interruptReported_) return;
-  const std::string said =
-      core::ReplaceAll(core::ReplaceAll(Output().Pick(texts::kNoAnswer), "COMMAND", awaitedCommand_.view()),
-                       "SECONDS", std::to_string(limit / 1000));
+  if (form_.Outcome() != RunOutcome::None || backEndsRunning_ > 0 || awaitingReport_ ||
+      interruptReported_)
+    return;
+  const std::string said = core::ReplaceAll(
+      core::ReplaceAll(Output().Pick(texts::kNoAnswer), "COMMAND", awaitedCommand_.view()),
+      "SECONDS", std::to_string(limit / 1000));
   LogText(said);
   // The steps that wait for acknowledgements stop taking them.
   form_.Events().Unsubscribe(AirPressureCallback, this);

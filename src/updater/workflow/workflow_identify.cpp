@@ -325,7 +325,10 @@ int TWorkflow::Decide() {
     if (RunHistory::LastUpdateUnfinished(record.SerialNumber.view())) {
       // A programming that broke off may leave the new version text in a
       // flash whose code is not whole: the instrument is not current.
-      LogText(core::ReplaceAll(Output().Pick(texts::kLastUpdateUnfinished), "SERIAL", record.SerialNumber.view()));
+      // A box: the download time that follows clears the log area.
+      const std::string why =
+          core::ReplaceAll(Output().Pick(texts::kLastUpdateUnfinished), "SERIAL", record.SerialNumber.view());
+      View().MessageBox(why, info, BoxIcon::Information, BoxButtons::Ok);
       force_ = true;
       return !reply262Seen_ || AskYes(Output().Pick(texts::kSerialInterface), info) ? 1 : 0;
     }

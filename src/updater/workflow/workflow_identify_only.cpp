@@ -18,7 +18,8 @@ int TWorkflow::GiveVerdict() {
   const bool same =
       record.InstrumentVersion == record.OfferedVersion &&
       (record.SecondVersion == record.SecondOfferedVersion || record.SecondOfferedVersion == 0) &&
-      record.ThirdVersion == record.ThirdOfferedVersion && !RunHistory::LastUpdateUnfinished(record.SerialNumber.view());
+      record.ThirdVersion == record.ThirdOfferedVersion &&
+      !RunHistory::LastUpdateUnfinished(record.SerialNumber.view());
   if (newer && form_.VersionCheck()) {
     LogText(Output().Pick(texts::kVerdictNewer));
   } else if (newer || same) {

@@ -50,7 +50,8 @@ bool TWorkflow::TakeVersionAfter(const char* text) {
   std::string_view version = text != nullptr ? text : "";
   // Instruments that answer with a prefix put the value after the comma.
   if (StartCmdIndex() == 2 || StartCmdIndex() == 3) {
-    if (const std::size_t comma = version.find(','); comma != std::string_view::npos) version.remove_prefix(comma + 1);
+    if (const std::size_t comma = version.find(','); comma != std::string_view::npos)
+      version.remove_prefix(comma + 1);
   }
   reportedVersion_ = Shown(version);
   form_.History().VersionReported(reportedVersion_.view());
@@ -68,10 +69,13 @@ bool TWorkflow::NewVersionConfirmed(bool sendU606) {
     return false;
   }
   const DeviceRecord& record = Record();
-  if (!reportedVersion_.empty() && VersionValue(reportedVersion_.view()) == record.OfferedVersion) return true;
-  const std::string_view reported = reportedVersion_.empty() ? std::string_view("?") : reportedVersion_.view();
-  LogText(core::ReplaceAll(core::ReplaceAll(Output().Pick(texts::kWrongVersionAfter), "REPORTED", reported),
-                           "OFFERED", record.OfferedVersionText.view()));
+  if (!reportedVersion_.empty() && VersionValue(reportedVersion_.view()) == record.OfferedVersion)
+    return true;
+  const std::string_view reported =
+      reportedVersion_.empty() ? std::string_view("?") : reportedVersion_.view();
+  LogText(core::ReplaceAll(
+      core::ReplaceAll(Output().Pick(texts::kWrongVersionAfter), "REPORTED", reported), "OFFERED",
+      record.OfferedVersionText.view()));
   Post(EV_PROGRAM_FAILED);
   return false;
 }
