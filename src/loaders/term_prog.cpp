@@ -102,8 +102,14 @@ void TermProg::Receive() {
   const int n = ctx_.port.Read(to, static_cast<int>(BasicLoaderInbox::kReadSize));
   if (n <= 0) return;
   inbox_.Added(static_cast<std::size_t>(n));
-  if (!ended_) WatchSilence();
-  inbox_.Match([this](std::int32_t event) { ctx_.events.PostMessage(event); });
+  // Only a line of the Basic-Loader's is progress: noise must not keep a
+  // download alive that nothing moves any more.
+  bool spoke = false;
+  inbox_.Match([this, &spoke](std::int32_t event) {
+    spoke = true;
+    ctx_.events.PostMessage(event);
+  });
+  if (spoke && !ended_) WatchSilence();
 }
 
 void TermProg::Prepare() {

@@ -15,8 +15,8 @@
 // step queues the next one before it writes, so the line never runs dry; a
 // piece that the busy writer refuses is tried again after a short timer, never
 // in a spin. A short write, a port that is gone, a defective record, the
-// instrument's reply 2 or kSilenceMs in which the instrument sent nothing and
-// no piece was taken abort the download; a file that is missing, empty,
+// instrument's reply 2 or kSilenceMs in which the instrument sent none of its
+// lines (noise does not count) and no piece was taken abort the download; a file that is missing, empty,
 // larger than the download takes or not a whole S-record file is refused
 // before anything is sent (the workflow has checked it before the instrument
 // was asked to erase, so this only meets a file changed since).

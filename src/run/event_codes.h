@@ -38,6 +38,7 @@ enum NotificationEvent : std::int32_t {
   EV_ACKNOWLEDGE = 10010,  ///< a line with "!"
   EV_REPLY_LINE = 10011,   ///< a line with "A." or "C."
   EV_NEGATIVE = 10012,     ///< a line with "?"
+  EV_FIRMWARE_REPORT = 10013,  ///< "Firmware <version>", a firmware's start-up line; data: the version text
   EV_BOOT_FRAME = 10042,   ///< a boot-loader frame; data: the frame text
   EV_LAB_ANSWER = 10044,   ///< a Lab answer byte; data: the byte, sign-extended
   EV_INTERRUPT = 10060,    ///< the user interrupted the program (TUpdateForm::InterruptSignal)

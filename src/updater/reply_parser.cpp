@@ -103,6 +103,7 @@ bool TReplyParser::TakeLine(core::FixedText<kBufferSize>& line) {
 
 void TReplyParser::HandleLine(std::string_view line, int position) {
   listener_.LogReply(std::string(line) + " <-");
+  TakeFirmwareReport(line);
   const std::size_t a = PositionOf(line, "A."), c = PositionOf(line, "C."), i = PositionOf(line, "I."),
                     b = PositionOf(line, "B."), hash = PositionOf(line, "#"), dollar = PositionOf(line, "$"),
                     ack = PositionOf(line, "!"), nak = PositionOf(line, "?");
@@ -133,6 +134,19 @@ void TReplyParser::HandleLine(std::string_view line, int position) {
   }
   if (a != 0 || c != 0) events_.PostMessage(EV_REPLY_LINE);
   if (nak != 0) events_.PostMessage(EV_NEGATIVE);
+}
+
+// A firmware that starts names its version ("Firmware 1.20"): after a
+// programming, that is what the instrument now runs.
+void TReplyParser::TakeFirmwareReport(std::string_view line) {
+  constexpr std::string_view kMark = "Firmware ";
+  if (!line.starts_with(kMark)) return;
+  std::string_view version = line.substr(kMark.size());
+  while (!version.empty() && IsBlank(version.front())) version.remove_prefix(1);
+  while (!version.empty() && IsBlank(version.back())) version.remove_suffix(1);
+  lastText_ = (lastText_ + 1) % replyTexts_.size();
+  replyTexts_[lastText_] = version;
+  events_.PostMessage(EV_FIRMWARE_REPORT, replyTexts_[lastText_].c_str());
 }
 
 TReplyParser::FrameResult TReplyParser::TakeFrame() {

@@ -83,6 +83,7 @@ class TReplyParser {
   bool HasLineEnd() const;
   bool TakeLine(core::FixedText<kBufferSize>& line);
   void HandleLine(std::string_view line, int position);
+  void TakeFirmwareReport(std::string_view line);
   FrameResult TakeFrame();
   void TakeLabAnswer();
 

@@ -10,6 +10,7 @@
 #include "core/text_encoding.h"
 #include "history/file_digest.h"
 #include "history/history_file.h"
+#include "history/last_record.h"
 #include "platform/port_identity.h"
 
 namespace updater {
@@ -60,6 +61,23 @@ void RunHistory::Begin() {
   record_.installation = installation_;
 }
 
+void RunHistory::BeginRetry() {
+  if (open_) return;
+  const history::HistoryRecord ended = std::move(record_);
+  const bool wasIdentified = identified_;
+  Begin();
+  if (!wasIdentified) return;
+  record_.instrument = ended.instrument;
+  record_.deviceNumber = ended.deviceNumber;
+  record_.serial = ended.serial;
+  record_.pcb = ended.pcb;
+  record_.family = ended.family;
+  record_.port = ended.port;
+  record_.portId = ended.portId;
+  record_.files = ended.files;
+  identified_ = true;
+}
+
 void RunHistory::Identified(const DeviceRecord& record, std::string_view family, const std::string& port) {
   Begin();
   record_.instrument = core::Cp1252ToUtf8(record.DeviceName.view());
@@ -79,6 +97,10 @@ void RunHistory::Identified(const DeviceRecord& record, std::string_view family,
 
 void RunHistory::VersionReported(std::string_view text) {
   if (open_ && programmingBegun_) record_.versionAfter = core::Cp1252ToUtf8(text);
+}
+
+bool RunHistory::LastUpdateUnfinished(std::string_view serial) {
+  return history::LastUpdateUnfinished(history::DefaultHistoryPath(), core::Cp1252ToUtf8(serial));
 }
 
 void RunHistory::FileSent(std::string_view name, const std::string& path) {

@@ -24,6 +24,11 @@ class RunHistory {
   /// programming that goes on in a new run that confirms it keeps its start,
   /// its files and the version from before).
   void Begin();
+  /// OK after a failed programming programs the same instrument again without
+  /// a new identification: a new record of its own, with the identity, port
+  /// and files of the record that ended last. The version before is left
+  /// empty: nobody asked the instrument what the failed run left in it.
+  void BeginRetry();
   /// The instrument is known: its identity from `record` (Windows-1252), its
   /// family, and the port it answered on. The first identification of a
   /// record gives the version before the update.
@@ -41,6 +46,10 @@ class RunHistory {
   bool NothingWasToDo() const { return nothingToDo_; }
   /// The record as far as it is known (complete once End has run).
   const history::HistoryRecord& Record() const { return record_; }
+  /// The history's last record of the instrument with serial number `serial`
+  /// (Windows-1252) ended failed or interrupted: it may hold half a firmware
+  /// whose version text is already the new one.
+  static bool LastUpdateUnfinished(std::string_view serial);
 
   /// Ends the record: appends it to the history file when the run identified
   /// an instrument. Returns what became of it (Stored when nothing was to

@@ -150,6 +150,9 @@ class TUpdateForm : private ReplyListener {
   RunHistory& History() { return history_; }
   /// A run begins: its record in the update history, and what it tells the user.
   void BeginRunRecord();
+  /// A retry (OK after a failed programming) begins: a record of its own for
+  /// the instrument the failed run identified.
+  void BeginRetryRecord();
 
   /// Runs search and identify only: the identity and the version check's
   /// verdict are shown, the instrument is sent back to its measuring mode,

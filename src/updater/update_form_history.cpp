@@ -33,6 +33,11 @@ void TUpdateForm::BeginRunRecord() {
   history_.Begin();
 }
 
+void TUpdateForm::BeginRetryRecord() {
+  shown_.NewRun();
+  history_.BeginRetry();
+}
+
 // What the user was told when the run failed: the error boxes, then what the
 // log area shows at the end.
 std::string TUpdateForm::FailureText() const {

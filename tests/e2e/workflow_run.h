@@ -60,6 +60,8 @@ class RecordingLoaders final {
   std::function<int(const ProgramCall&)> onProgram;
   /// Result of an external handler (default: success, 0).
   std::function<int(ExternalHandler, const std::string&)> onExternal;
+  /// After a successful Program or handler: the new firmware starts.
+  std::function<void()> onProgrammed;
 
   RecordingLoaders() {
     for (const auto kind : {LoaderKind::Bsl430, LoaderKind::Bsl54xx430, LoaderKind::Emf, LoaderKind::WinCE}) {
@@ -68,7 +70,9 @@ class RecordingLoaders final {
     for (const auto handler : {ExternalHandler::HexLoad, ExternalHandler::Pic32Bootloader}) {
       registry_.Add(handler, [this, handler](const loaders::LoaderContext&, const char* fileName) {
         externals.emplace_back(handler, fileName);
-        return onExternal ? onExternal(handler, fileName) : 0;
+        const int result = onExternal ? onExternal(handler, fileName) : 0;
+        if (result == 0 && onProgrammed) onProgrammed();
+        return result;
       });
     }
     registry_.AddBasicLoader([this](const loaders::LoaderContext&) {
@@ -88,7 +92,9 @@ class RecordingLoaders final {
     int Program(const loaders::ProgramArgs& args) override {
       const ProgramCall call = CallOf(kind_, args);
       owner_.programs.push_back(call);
-      return owner_.onProgram ? owner_.onProgram(call) : 1;
+      const int result = owner_.onProgram ? owner_.onProgram(call) : 1;
+      if (result == 1 && owner_.onProgrammed) owner_.onProgrammed();
+      return result;
     }
 
    private:
@@ -199,7 +205,16 @@ struct FirmwareScript {
 class WorkflowRun {
  public:
   /// Instrument i listens at `rates[i]` (a termios speed; 0 any).
-  explicit WorkflowRun(const std::vector<speed_t>& rates) : instruments(rates) {}
+  explicit WorkflowRun(const std::vector<speed_t>& rates) : instruments(rates) {
+    // A firmware that starts names the version it found in its flash: the
+    // one just programmed.
+    loaders.onProgrammed = [this] {
+      const int found = form ? form->FoundPort() : -1;
+      if (found < 0 || static_cast<std::size_t>(found) >= instruments.Count()) return;
+      instruments[static_cast<std::size_t>(found)].Send("Firmware " +
+                                                        std::string(form->Record().OfferedVersionText.view()) + "\r\n");
+    };
+  }
 
   void Install(const std::string& updateIni, const std::string& progDevice) {
     dir.Write("Update.ini", updateIni);

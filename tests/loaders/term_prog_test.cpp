@@ -414,6 +414,19 @@ TEST_F(TermProgSilenceTest, SixtySecondsWithoutAWordAbortTheDownload) {
   EXPECT_EQ(download_->SendPosition(), 0u);
 }
 
+// Bytes that are none of the Basic-Loader's lines are no progress: a line
+// that only chatters ends the download as a silent one does.
+TEST_F(TermProgSilenceTest, NoiseWithoutALoaderLineDoesNotKeepTheDownloadAlive) {
+  WriteFile("L3_TermL.A37", FileOf(8000, 'A'));
+  Start();
+  const std::unique_ptr<platform::Timer> noise = services_.Loop().CreateTimer([this] { Arrive("\x13#~ noise"); });
+  noise->SetInterval(TermProg::kSilenceMs / 4);
+  noise->SetEnabled(true);
+  ASSERT_TRUE(RunUntil([&] { return !services_.downloadEnds.empty(); }, TermProg::kSilenceMs * 3));
+  EXPECT_EQ(services_.downloadEnds, std::vector<bool>{false});
+  EXPECT_EQ(services_.view.log[0], "No answer from the Basic-Loader for 60 s.");
+}
+
 TEST_F(TermProgSilenceTest, ArrivalsAndTakenPiecesKeepTheDownloadAlive) {
   WriteFile("L3_TermL.A37", FileOf(10000, 'A'));
   Start();

@@ -70,6 +70,11 @@ TEST_F(ReplyParserTest, LinesPostTheEventsOfTheirMarks) {
       {"I.10021#\r\n", {}},
       {"B.10000$1.5\r\n", {}},
       {"I.9999#last\r\n", {{9999, "last"}}},
+      // A starting firmware names its version; only at the line's start.
+      {"Firmware 1.20\r\n", {{EV_FIRMWARE_REPORT, "1.20"}}},
+      {"Firmware  2.10 \r\n!\r\n", {{EV_FIRMWARE_REPORT, "2.10"}, {EV_ACKNOWLEDGE, ""}}},
+      {"Firmware \r\n", {{EV_FIRMWARE_REPORT, ""}}},
+      {"no Firmware 1.20\r\n", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(Feed(c.bytes), c.events) << c.bytes;
   // Zero bytes are blanks, so binary data cannot end a text early.

@@ -24,7 +24,8 @@ constexpr std::int32_t kFirstVersionWithSerial = 64;
 
 }  // namespace
 
-TWorkflow::TWorkflow(TUpdateForm& form, const loaders::LoaderRegistry& loaders) : form_(form), loaders_(loaders) {}
+TWorkflow::TWorkflow(TUpdateForm& form, const loaders::LoaderRegistry& loaders)
+    : form_(form), loaders_(loaders), answerTimer_(form.Loop().CreateTimer([this] { AnswerOverdue(); })) {}
 
 TWorkflow::~TWorkflow() {
   core::TEvents& events = form_.Events();
@@ -116,6 +117,7 @@ bool TWorkflow::HandleMessage(std::int32_t code, const Event& event) {
       return true;
     case 208:
       Record().Reply208Byte = text ? text[0] : '\0';
+      terminalPath_ = true;
       // A.1220 makes the Basic-Loader erase the terminal: its file first.
       if (TerminalFileReady()) Send("A.1220\r\n");
       return true;
@@ -124,6 +126,9 @@ bool TWorkflow::HandleMessage(std::int32_t code, const Event& event) {
       return true;
     case 920:
       OnReply920();
+      return true;
+    case EV_FIRMWARE_REPORT:
+      OnFirmwareReport(text);
       return true;
     case EV_SERIAL_DATA:
       form_.ParseReplies(static_cast<int>(event.Data));
@@ -160,6 +165,11 @@ void TWorkflow::RunStart() {
   probeState_ = 0;
   awaitingReport_ = false;
   programmingBegun_ = false;
+  answerLimitOn_ = false;
+  terminalPath_ = false;
+  secondComponentDone_ = false;
+  StopAnswerLimit();
+  ForgetVersionAfter();
   Record().Clear();
   form_.SetOutcome(RunOutcome::None);
   form_.BeginRunRecord();
@@ -202,6 +212,7 @@ void TWorkflow::OnDeviceNumber(const char* text) {
 }
 
 void TWorkflow::OnVersion(const char* text) {
+  if (TakeVersionAfter(text)) return;
   DeviceRecord& record = Record();
   record.InstrumentVersionText = text;
   const std::string_view version = record.InstrumentVersionText.view();
@@ -240,6 +251,7 @@ void TWorkflow::OnSerialNumber(const char* text) {
   }
   if (decision == kFileRefused) return;
   if (decision == 1) {
+    answerLimitOn_ = true;
     const std::int32_t start = StartCodeOf(FileType());
     Post(start != 0 ? start : static_cast<std::int32_t>(EV_PROGRAM_FAILED));
     return;
@@ -305,6 +317,7 @@ void TWorkflow::LadderStep() {
 void TWorkflow::Send(std::string_view command) {
   const core::FixedText<300> text(command);
   form_.SendCommand(text.c_str());
+  ArmAnswerLimit(command);
 }
 
 void TWorkflow::StopWatchdog() { watchdogSlot_ = form_.Timers().TimerStop(watchdogSlot_); }

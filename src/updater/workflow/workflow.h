@@ -40,6 +40,9 @@ class TWorkflow final : public RunWorkflow {
   /// Unanswered identification commands after which the run reports a
   /// transmission error instead of waiting on.
   static constexpr std::int32_t kIdentRetries = 3;
+  /// Once the run has decided to program: the longest wait for the answer
+  /// to a command before the run ends as failed (see workflow_answer_limit.cpp).
+  static constexpr platform::Tick kAnswerLimitMs = 10000;
 
   TWorkflow(TUpdateForm& form, const loaders::LoaderRegistry& loaders);
   ~TWorkflow() override;
@@ -129,7 +132,11 @@ class TWorkflow final : public RunWorkflow {
   /// Marks a back-end that runs to its end inside the current step: an
   /// interruption waits for it to stop at its own safe point.
   struct BackEndRun {
-    explicit BackEndRun(TWorkflow& workflow) : workflow_(workflow) { ++workflow_.backEndsRunning_; }
+    // A back-end keeps its own limits while it runs.
+    explicit BackEndRun(TWorkflow& workflow) : workflow_(workflow) {
+      ++workflow_.backEndsRunning_;
+      workflow_.StopAnswerLimit();
+    }
     ~BackEndRun() { --workflow_.backEndsRunning_; }
     BackEndRun(const BackEndRun&) = delete;
     BackEndRun& operator=(const BackEndRun&) = delete;
@@ -145,6 +152,31 @@ class TWorkflow final : public RunWorkflow {
   void AwaitFirmwareReport();
   void StopAwaitingReport();
   void ReportOverdue();
+
+  // workflow_answer_limit.cpp
+  /// Writes a command (not logged) whose answer the run waits for.
+  void WriteAwaited(std::string_view command);
+  /// Starts the limit on the answer to `command`, once the run has decided to program.
+  void ArmAnswerLimit(std::string_view command);
+  void StopAnswerLimit();
+  /// The answer did not come: the run ends as failed with the family's text.
+  void AnswerOverdue();
+
+  // workflow_version_after.cpp
+  /// A new run or retry: nothing is known of the version after programming.
+  void ForgetVersionAfter();
+  /// The firmware's start-up line: after programming began, the version after.
+  void OnFirmwareReport(const char* text);
+  /// The answer to the finish's version question; false when none was asked.
+  bool TakeVersionAfter(const char* text);
+  /// The finish goes on: nothing was programmed, or the instrument runs the
+  /// offered version. Otherwise it asks for the version (the answer finishes
+  /// again) or ends the run as failed.
+  bool NewVersionConfirmed(bool sendU606);
+  /// The version the identity shows at the end: the reported one when there is one.
+  std::string_view VersionShownAfter();
+  /// This run programmed the main firmware.
+  void MainProgrammed() { mainProgrammed_ = true; }
 
   // workflow_search.cpp
   bool SearchStep(bool advance);
@@ -295,6 +327,18 @@ class TWorkflow final : public RunWorkflow {
   bool awaitingReport_ = false;     ///< see AwaitFirmwareReport
   std::int32_t reportPhase_ = 0;    ///< the ladder's phase when the wait began
   std::int32_t reportChecks_ = 0;   ///< watchdog periods of the wait
+  std::unique_ptr<platform::Timer> answerTimer_;  ///< see ArmAnswerLimit
+  bool answerLimitOn_ = false;     ///< the run has decided to program
+  core::FixedText<24> awaitedCommand_;
+  bool terminalPath_ = false;      ///< the second component is a terminal on its Basic-Loader
+  std::uint32_t shownMinutes_ = 0;  ///< the download time the user was told
+  bool secondComponentDone_ = false;  ///< the boot loader programmed the second component in this run
+  // The version after programming (workflow_version_after.cpp).
+  bool mainProgrammed_ = false;
+  core::FixedText<16> reportedVersion_;
+  bool versionAsked_ = false;
+  bool askingVersionAfter_ = false;
+  bool finishU606_ = false;
 
   // Search.
   std::int32_t baudIndex_ = -1;

@@ -2,6 +2,7 @@
 // the offered versions and the decision whether to program.
 #include <cstdlib>
 
+#include "core/text_helpers.h"
 #include "platform/files.h"
 #include "updater/workflow/offered_version.h"
 #include "updater/workflow/workflow.h"
@@ -321,6 +322,16 @@ int TWorkflow::Decide() {
       (record.SecondVersion == record.SecondOfferedVersion || record.SecondOfferedVersion == 0) &&
       record.ThirdVersion == record.ThirdOfferedVersion) {
     if (confirmingRun_) return kUpdateConfirmed;
+    if (RunHistory::LastUpdateUnfinished(record.SerialNumber.view())) {
+      // A programming that broke off may leave the new version text in a
+      // flash whose code is not whole: the instrument is not current.
+      // A box: the download time that follows clears the log area.
+      const std::string why =
+          core::ReplaceAll(Output().Pick(texts::kLastUpdateUnfinished), "SERIAL", record.SerialNumber.view());
+      View().MessageBox(why, info, BoxIcon::Information, BoxButtons::Ok);
+      force_ = true;
+      return !reply262Seen_ || AskYes(Output().Pick(texts::kSerialInterface), info) ? 1 : 0;
+    }
     const std::string question = WithFirstX(Output().Pick(texts::kSameVersion), record.InstrumentVersionText);
     force_ = AskYes(Output().FormatText(question), info);
     bool yes = force_;

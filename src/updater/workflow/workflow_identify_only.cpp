@@ -14,10 +14,12 @@ int TWorkflow::GiveVerdict() {
   const bool newer =
       record.InstrumentVersion > record.OfferedVersion &&
       (record.SecondVersion > record.SecondOfferedVersion || record.SecondVersion == 0);
+  // An instrument whose last update broke off is programmed whatever it reports.
   const bool same =
       record.InstrumentVersion == record.OfferedVersion &&
       (record.SecondVersion == record.SecondOfferedVersion || record.SecondOfferedVersion == 0) &&
-      record.ThirdVersion == record.ThirdOfferedVersion;
+      record.ThirdVersion == record.ThirdOfferedVersion &&
+      !RunHistory::LastUpdateUnfinished(record.SerialNumber.view());
   if (newer && form_.VersionCheck()) {
     LogText(Output().Pick(texts::kVerdictNewer));
   } else if (newer || same) {

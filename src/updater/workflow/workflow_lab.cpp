@@ -49,7 +49,7 @@ bool TWorkflow::OpenDataFile(std::int32_t index, std::int32_t progressExtra) {
   View().SetProgressMax(static_cast<int>(size / kBlockBytes) + progressExtra);
   sending_ = true;
   const std::string announce = "A.12000#" + Lower(name) + "\r\n";
-  form_.WriteCommand(announce.c_str());
+  WriteAwaited(announce);
   return true;
 }
 
@@ -67,7 +67,7 @@ core::TEventRecord TWorkflow::DataFileStep(Event event) {
     SendDataBlock();
   } else {
     View().SetProgress(0);
-    form_.WriteCommand("A.12030\r\n");
+    WriteAwaited("A.12030\r\n");
     sending_ = false;
     dataFile_.reset();
   }
@@ -91,6 +91,7 @@ void TWorkflow::SendDataBlock() {
   if (serial::TComPort* port = FoundPortObject()) {
     port->Write(frame, static_cast<int>(kBlockPrefixLength + 1 + got), false);
   }
+  ArmAnswerLimit(std::string_view(kBlockPrefix, kBlockPrefixLength));
   View().SetProgress(View().Progress() + 1);
 }
 

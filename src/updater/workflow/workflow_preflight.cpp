@@ -79,7 +79,7 @@ bool TWorkflow::SecondByBasicLoader() const {
 
 bool TWorkflow::SecondByBootLoader() const {
   const DeviceRecord& record = form_.Record();
-  return !SecondBySelfUpdate() && !SecondByBasicLoader() && !reply262Seen_ &&
+  return !secondComponentDone_ && !SecondBySelfUpdate() && !SecondByBasicLoader() && !reply262Seen_ &&
          !BootLoaderSeen() && !invalidVersion_ &&
          record.SecondVersion < record.SecondOfferedVersion &&
          record.SecondComponentFile.size() >= kMinSecondFileName;

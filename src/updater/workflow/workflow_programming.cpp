@@ -29,6 +29,7 @@ bool TWorkflow::HandleProgramming(std::int32_t code, const Event& event) {
     case EV_BASIC_LOADER:
       // A download that runs already keeps its scope; a new one replaces both.
       basicLoader_.reset();
+      StopAnswerLimit();  // the download watches the line itself
       basicLoaderScope_ = std::make_unique<BackEndScope>(*this);
       basicLoader_ = loaders_.StartBasicLoader(basicLoaderScope_->context);
       return true;
@@ -122,6 +123,10 @@ void TWorkflow::ProgramFirstFile() {
   form_.StartSecTimer();
   LogText(Output().Pick(texts::kStoring));
   View().SetProgress(1);
+  // The firmware's acknowledgement leads to the re-entry; the ladder moves on
+  // to that step when this one returns.
+  AwaitFirmwareReport();
+  reportPhase_ = PH_REENTRY;
 }
 
 void TWorkflow::StartMot() {
@@ -155,6 +160,7 @@ void TWorkflow::StartTxt() {
     Post(EV_PROGRAM_FAILED);
     return;
   }
+  MainProgrammed();
   // The firmware starts after load PC and acknowledges once; a disturbed line
   // may garble that one acknowledgement.
   AwaitFirmwareReport();
@@ -189,6 +195,7 @@ void TWorkflow::StartExe() {
     Post(EV_PROGRAM_FAILED);
     return;
   }
+  if (MainIsNewer(record, force_)) MainProgrammed();
   LogText(Output().Pick(texts::kStoring));
   phase_ = PH_AFTER;
   Record().ExtraFileCount = 0;
@@ -221,13 +228,21 @@ void TWorkflow::StartBin() {
   }
   if (RunLoader(loaders::LoaderKind::Emf, loaders::EmfArgs{loaderMode_, Record().MainFile.c_str(), force_}) == 0) {
     Post(EV_PROGRAM_FAILED);
+    return;
   }
+  MainProgrammed();
+  AwaitFirmwareReport();
 }
 
 void TWorkflow::MainThroughExternal() {
   form_.StopSecTimer();
   View().SetProgress(0);
-  Post(RunExternalHandler(Record().MainFile.c_str()) == 0 ? EV_STORE_AND_CLOCK : EV_PROGRAM_FAILED);
+  if (RunExternalHandler(Record().MainFile.c_str()) != 0) {
+    Post(EV_PROGRAM_FAILED);
+    return;
+  }
+  MainProgrammed();
+  Post(EV_STORE_AND_CLOCK);
 }
 
 void TWorkflow::StoreAndClock() {
@@ -253,6 +268,7 @@ void TWorkflow::RetryBsl() {
     Post(EV_PROGRAM_FAILED);
     return;
   }
+  MainProgrammed();
   LogText(Output().Pick(texts::kStoring));
   form_.StartSecTimer();
   View().SetProgress(1);
@@ -294,7 +310,13 @@ void TWorkflow::ProgramSecondComponent() {
   const bool queryFirst = winCEDone_ || !Record().WithoutSensor();
   if (loader->Program(loaders::Msp430Args{1, Record().SecondComponentFile.c_str(), true, queryFirst}) == 0) {
     Post(EV_SECOND_FAILED);
+    return;
   }
+  // The instrument's firmware starts again and acknowledges: that leads to
+  // the Lab data or the finish, not to this programming once more.
+  secondComponentDone_ = true;
+  phase_ = PH_AFTER;
+  AwaitFirmwareReport();
 }
 
 }  // namespace updater

@@ -3,6 +3,7 @@
 // and the retry on the next OK.
 #include <charconv>
 
+#include "loaders/term_prog.h"
 #include "updater/instrument_clock.h"
 #include "updater/workflow/air_pressure.h"
 #include "updater/workflow/clock_command.h"
@@ -46,18 +47,20 @@ void TWorkflow::Finish(bool sendU606) {
   form_.Wait().DelayTime(3000, true);
   serial::TComPort* port = FoundPortObject();
   if (StartCmdIndex() == 2 && port != nullptr) port->LoadLastV24Parameter();
+  if (!NewVersionConfirmed(sendU606)) return;
   if (form_.AirPressureRow() != kAirPressureNone) {
     form_.Events().Subscribe(AirPressureCallback, this);
-    form_.WriteCommand("A.1000\r\n");
+    WriteAwaited("A.1000\r\n");
     return;
   }
   Send(ResumeCommandOf(FileType()));
   LogText(Output().Pick(texts::kSuccess));
-  View().SetIdentityField(IdentityField::Version, Record().OfferedVersionText);
+  View().SetIdentityField(IdentityField::Version, VersionShownAfter());
   View().EnableOk(false);
   form_.StopSecTimer();
   View().SetProgress(0);
   Output().ReportProgress("", -1000.0f);
+  StopAnswerLimit();
   form_.SetOutcome(RunOutcome::Succeeded);
   form_.Wait().DelayTime(1000, true);
   if (sendU606) {
@@ -76,14 +79,14 @@ core::TEventRecord TWorkflow::AirPressureStep(Event event) {
   const std::int32_t row = form_.AirPressureRow();
   const core::FixedText<16> resume(ResumeCommandOf(FileType()));
   if (row >= 0 || row == kAirPressureDefault) {
-    form_.WriteCommand(AirPressureCommand(AirPressureValue(row)).c_str());
+    WriteAwaited(AirPressureCommand(AirPressureValue(row)).view());
     form_.SetAirPressureRow(kAirPressureSent);
   } else if (row == kAirPressureSent) {
-    form_.WriteCommand(resume.c_str());
+    WriteAwaited(resume.view());
     form_.SetAirPressureRow(kAirPressureNone);
   } else {
     // The instrument has taken the value and the resume command: finish.
-    form_.WriteCommand(resume.c_str());
+    WriteAwaited(resume.view());
     form_.Events().Unsubscribe(AirPressureCallback, this);
     form_.SetAirPressureRow(kAirPressureNone);
     Finish(false);
@@ -92,6 +95,7 @@ core::TEventRecord TWorkflow::AirPressureStep(Event event) {
 }
 
 void TWorkflow::StartSecondComponent() {
+  terminalPath_ = loaders::TermProg::IsTerminalFile(Record().SecondComponentFile.view());
   View().SetStatusPanel(2, "19200");
   View().SetStatusPanel(3, "Version " + std::string(Record().SecondOfferedVersionText.view()));
   form_.Wait().DelayTime(2000, true);
@@ -100,6 +104,7 @@ void TWorkflow::StartSecondComponent() {
 
 void TWorkflow::ShowDownloadTime(std::int32_t kind) {
   const std::uint32_t minutes = DownloadMinutes(kind, Record(), force_);
+  shownMinutes_ = minutes;
   View().ClearLog();
   std::string text(Output().Pick(texts::kDownloadTime));
   const std::size_t x = text.find('X');
@@ -108,6 +113,7 @@ void TWorkflow::ShowDownloadTime(std::int32_t kind) {
 }
 
 void TWorkflow::Abort(std::int32_t code) {
+  StopAnswerLimit();
   View().ClearLog();
   LogText(Profiles().Abbruchtext(Language()));
   View().EnableOk(true);
@@ -118,6 +124,7 @@ void TWorkflow::Abort(std::int32_t code) {
 void TWorkflow::EndInterrupted() {
   interruptReported_ = true;
   StopWatchdog();
+  StopAnswerLimit();
   StopAwaitingReport();
   form_.StopSecTimer();
   form_.StopTitleTimer();
@@ -137,6 +144,8 @@ core::TEventRecord TWorkflow::RetryCallback(void* object, core::TEvents&, Event 
 core::TEventRecord TWorkflow::RetryOnOk(Event event) {
   if (event.Kind != core::EVT_CMD || event.Code != CMD_START) return event;
   form_.Events().Unsubscribe(RetryCallback, this);
+  StopAnswerLimit();
+  ForgetVersionAfter();
   // The user may have plugged a pulled adapter back in before pressing OK.
   form_.EnsurePortsOpen();
   if (firstFileDone_) {
@@ -146,7 +155,7 @@ core::TEventRecord TWorkflow::RetryOnOk(Event event) {
     Post(RetryCodeOf(FileType()));
   }
   form_.SetOutcome(RunOutcome::None);
-  form_.BeginRunRecord();
+  form_.BeginRetryRecord();
   View().EnableOk(false);
   View().ClearLog();
   form_.StopSecTimer();

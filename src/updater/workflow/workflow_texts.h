@@ -22,6 +22,21 @@ inline constexpr BiText<100> kNoReportAfterProgramming{
     {"Das Ger\xE4t meldet sich nach dem Programmieren nicht.\r\n",
      "The instrument does not report after programming.\r\n"}};
 
+inline constexpr BiText<120> kNoAnswer{
+    {"Das Ger\xE4t hat auf COMMAND nicht innerhalb von SECONDS s geantwortet.\r\n",
+     "The instrument did not answer COMMAND within SECONDS s.\r\n"}};
+
+inline constexpr BiText<200> kWrongVersionAfter{
+    {"Nach dem Programmieren meldet das Ger\xE4t die Version REPORTED statt der angebotenen Version OFFERED: "
+     "die neue Software wurde nicht \xFC" "bernommen.\r\n",
+     "After programming the instrument reports version REPORTED instead of the offered version OFFERED: "
+     "the new software did not take.\r\n"}};
+inline constexpr BiText<300> kLastUpdateUnfinished{
+    {"Die letzte Aktualisierung dieses Ger\xE4ts (Seriennummer SERIAL) ist nicht zu Ende gegangen: "
+     "die gemeldete Version ist nicht verl\xE4sslich. Das Ger\xE4t wird neu programmiert.\r\n",
+     "The last update of this instrument (serial number SERIAL) did not complete: the version it reports "
+     "cannot be trusted. The instrument is programmed again.\r\n"}};
+
 // The search's failure boxes, by failure count, and the boot-loader hint.
 inline constexpr BiText<180> kNoDeviceFound{
     {"Kein Ger\xE4t gefunden !!\r\nIst das Ger\xE4t auch richtig angeschlossen und eingeschalten ?\r"
