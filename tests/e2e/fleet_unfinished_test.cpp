@@ -22,7 +22,7 @@ TEST(FleetAfterAFailedUpdate, NoStillProgramsTheInstrumentAndCallsItUpdated) {
   history::HistoryRecord failed;
   failed.serial = "14120331";
   failed.outcome = history::Outcome::Failed;
-  ASSERT_EQ(history::AppendRecord(history::DefaultHistoryPath(), failed), "");
+  ASSERT_EQ(history::AppendRecord(history::DefaultHistoryPath(), failed).reason, "");
   // What a broken-off programming may leave: the new version text, reported.
   updater::testing::Simulator sim(dump.Path(), {"version=1.20"});
   ASSERT_FALSE(sim.Pty().empty());

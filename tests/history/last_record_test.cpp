@@ -51,7 +51,7 @@ TEST(LastUpdateUnfinished, FailedAndInterruptedAreUnfinished) {
     HistoryRecord record;
     record.serial = "7";
     record.outcome = outcome;
-    ASSERT_EQ(AppendRecord(path, record), "");
+    ASSERT_EQ(AppendRecord(path, record).reason, "");
     EXPECT_EQ(LastUpdateUnfinished(path, "7"), unfinished) << OutcomeName(outcome);
   }
 }
