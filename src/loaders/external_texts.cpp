@@ -20,6 +20,10 @@ constexpr BiText<120> kEndUnknown = {
     {" hat sich beendet, sein Ergebnis ist aber unbekannt; das Ger\xE4t gilt als nicht "
      "programmiert.",
      " has ended, but its result is unknown; the instrument counts as not programmed."}};
+constexpr BiText<60> kNoEndWithin = {{" endete nicht innerhalb von ", " did not end within "}};
+constexpr BiText<120> kNoEndStopped = {
+    {" Minuten und wurde beendet; das Ger\xE4t gilt als nicht programmiert.",
+     " minutes and was stopped; the instrument counts as not programmed."}};
 constexpr BiText<40> kStartAgain = {{" wird erneut gestartet.", " is started once more."}};
 constexpr BiText<80> kPic32Port = {
     {"Das PIC32-Programmierprogramm kann nur COM1 bis COM9 verwenden",
@@ -66,6 +70,14 @@ MessageText ToolFailedMessage(std::string_view tool, int exitCode, int language)
 MessageText ToolEndUnknownMessage(std::string_view tool, int language) {
   MessageText text(kTool.Pick(language));
   return text.Append(tool).Append(kEndUnknown.Pick(language));
+}
+
+MessageText ToolNoEndMessage(std::string_view tool, int minutes, int language) {
+  MessageText text(kTool.Pick(language));
+  return text.Append(tool)
+      .Append(kNoEndWithin.Pick(language))
+      .Append(std::to_string(minutes))
+      .Append(kNoEndStopped.Pick(language));
 }
 
 MessageText StartAgainNote(std::string_view tool, int language) {

@@ -16,6 +16,8 @@ MessageText NotStartedMessage(std::string_view path, platform::StartError error,
 MessageText ToolFailedMessage(std::string_view tool, int exitCode, int language);
 /// The tool ended, but its exit code could not be learnt: no success.
 MessageText ToolEndUnknownMessage(std::string_view tool, int language);
+/// The tool did not end within `minutes` and was stopped: no success.
+MessageText ToolNoEndMessage(std::string_view tool, int minutes, int language);
 /// Log line: the tool asked to be started once more (exit code 1).
 MessageText StartAgainNote(std::string_view tool, int language);
 /// The PIC32 tool cannot be told a COM number above 9.

@@ -30,6 +30,12 @@ constexpr platform::Tick kProcessStepMs = 200;
 // (a process stuck in a driver call cannot be collected before it returns).
 constexpr platform::Tick kToolGraceMs = 3000;
 constexpr platform::Tick kToolKillWaitMs = 5000;
+// A tool that has not ended by then hangs: the longest download this program
+// ever announces is 53 minutes, so no working tool comes near it.
+constexpr int kToolLimitMinutes = 90;
+constexpr platform::Tick kToolLimitMs = kToolLimitMinutes * 60 * 1000;
+// RunOnce's result for a tool stopped at its limit.
+constexpr int kNoEnd = -3;
 constexpr long kBeforeToolMs = 1000;
 constexpr platform::Tick kAfterHexLoadMs = 1000;
 constexpr platform::Tick kAfterPic32Ms = 1500;
@@ -170,6 +176,10 @@ int TExternalProgramming::RunTool(const char* tool, const std::vector<std::strin
   }
   // The run tells of the interruption itself; the stopped tool's code says nothing more.
   if (Interrupted()) return code == 0 ? 0 : kFailed;
+  if (code == kNoEnd) {
+    ShowError(external::ToolNoEndMessage(tool, kToolLimitMinutes, context_.language));
+    return kFailed;
+  }
   if (code == platform::ChildProcess::kEndUnknown) {
     ShowError(external::ToolEndUnknownMessage(tool, context_.language));
   } else if (code != 0 && code != kNotStarted) {
@@ -187,21 +197,26 @@ int TExternalProgramming::RunOnce(const platform::ProcessStart& start,
     ShowError(external::NotStartedMessage(start.program, started.error, context_.language));
     return kNotStarted;
   }
-  WaitForEnd(*started.process);
+  const bool ended = WaitForEnd(*started.process);
   StopTitle();
+  if (!ended) return kNoEnd;
   context_.wait.DelayTime(static_cast<long>(pauseAfterMs), true);
   return started.process->ExitCode();
 }
 
 // An interrupted run ends the tool, and collects it, before the port is taken
 // back: a tool left running would go on writing to the instrument.
-void TExternalProgramming::WaitForEnd(platform::ChildProcess& process) {
+bool TExternalProgramming::WaitForEnd(platform::ChildProcess& process) {
+  const platform::Clock& clock = context_.loop.GetClock();
+  const platform::Tick deadline = clock.Now() + kToolLimitMs;
   while (!process.WaitForEnd(kProcessStepMs)) {
     context_.loop.ProcessPendingMessages();
-    if (!Interrupted()) continue;
+    const bool overLimit = platform::TicksUntil(clock.Now(), deadline) == 0;
+    if (!Interrupted() && !overLimit) continue;
     if (!process.Stop(kToolGraceMs, kToolKillWaitMs)) context_.output.Log(kToolNotEnded.Pick(context_.language));
-    return;
+    return !overLimit;
   }
+  return true;
 }
 
 bool TExternalProgramming::Interrupted() const { return context_.interrupted && context_.interrupted(); }

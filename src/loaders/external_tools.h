@@ -45,7 +45,9 @@ class TExternalProgramming {
   int RunTool(const char* tool, const std::vector<std::string>& arguments,
               platform::Tick pauseAfterMs);
   int RunOnce(const platform::ProcessStart& start, platform::Tick pauseAfterMs);
-  void WaitForEnd(platform::ChildProcess& process);
+  /// Waits for the tool's end; stops it when the run is interrupted or the
+  /// tool's limit passes. False when it had to be stopped for its limit.
+  bool WaitForEnd(platform::ChildProcess& process);
   bool Interrupted() const;
   /// Takes the port back and sets its line; false when it cannot be opened.
   bool Retake(bool leaveAt9600Odd);

@@ -81,6 +81,22 @@ class FleetRun : public ::testing::Test {
                                               dump.Path());
   }
 
+  // Each worker of an interrupted fleet ended with `exitCode` and left its
+  // line at 9600 bit/s, and a new fleet then updates every instrument.
+  void ExpectStoppedSafelyAndUpdatedAgain(const TempInstallation& out, const std::string& exitCode) {
+    for (const char* com : {"COM1", "COM2"}) {
+      EXPECT_NE(out.Read(std::string("run.") + com + ".log").find("exit code " + exitCode), std::string::npos)
+          << com;
+    }
+    for (const auto& instrument : instruments_) {
+      EXPECT_TRUE(AwaitInFile(instrument->dump.Path() + "/state.json", "\"line_baud\": 9600,"));
+    }
+    TempInstallation again;
+    const auto second = StartFleet(PortList(), again);
+    EXPECT_EQ(second->Wait(), 0) << second->Out();
+    for (std::size_t i = 0; i < instruments_.size(); ++i) EXPECT_EQ(MemoryVerdict(i), "") << "COM" << i + 1;
+  }
+
   TempInstallation install_;
   std::vector<std::unique_ptr<SimulatedInstrument>> instruments_;
 };
@@ -214,15 +230,8 @@ TEST_F(FleetRun, CtrlCStopsEveryWorkerSafelyAndTheNextRunUpdatesThem) {
   const std::string text = run->Out();
   for (const char* com : {"COM1", "COM2"}) {
     EXPECT_NE(SummaryRow(text, com).find("interrupted"), std::string::npos) << text;
-    EXPECT_NE(out.Read(std::string("run.") + com + ".log").find("exit code 130"), std::string::npos) << com;
   }
-  for (const auto& instrument : instruments_) {
-    EXPECT_TRUE(AwaitInFile(instrument->dump.Path() + "/state.json", "\"line_baud\": 9600,"));
-  }
-  TempInstallation again;
-  const auto second = StartFleet(PortList(), again);
-  EXPECT_EQ(second->Wait(), 0) << second->Out();
-  for (std::size_t i = 0; i < instruments_.size(); ++i) EXPECT_EQ(MemoryVerdict(i), "") << "COM" << i + 1;
+  ExpectStoppedSafelyAndUpdatedAgain(out, "130");
 }
 
 // --no answers the question whether to program the same version again: an
@@ -280,16 +289,7 @@ TEST_F(FleetRun, WorkersStopSafelyWhenTheParentIsKilled) {
   run->Signal(SIGKILL);
   run->Wait();
   EXPECT_TRUE(AwaitNoProcessNaming(install_.Path())) << "a worker outlived its parent";
-  for (const char* com : {"COM1", "COM2"}) {
-    EXPECT_NE(out.Read(std::string("run.") + com + ".log").find("exit code 143"), std::string::npos) << com;
-  }
-  for (const auto& instrument : instruments_) {
-    EXPECT_TRUE(AwaitInFile(instrument->dump.Path() + "/state.json", "\"line_baud\": 9600,"));
-  }
-  TempInstallation again;
-  const auto second = StartFleet(PortList(), again);
-  EXPECT_EQ(second->Wait(), 0) << second->Out();
-  for (std::size_t i = 0; i < instruments_.size(); ++i) EXPECT_EQ(MemoryVerdict(i), "") << "COM" << i + 1;
+  ExpectStoppedSafelyAndUpdatedAgain(out, "143");
 }
 
 // Without a device block no run can do anything: the fleet says so once and

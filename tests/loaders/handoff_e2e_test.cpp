@@ -265,28 +265,39 @@ TEST(HandOffInterrupted, TheToolStartsCleanAndIsEndedWithTheRun) {
     EXPECT_TRUE(tool > 0 && Gone(tool)) << fleet << ": the tool outlived the run";
   }
 }
-// A tool that never ends holds its worker of --all, and so the fleet, only
-// until the worker's limit: then the worker is stopped like Ctrl+C, the tool
-// with it, and the row says why. The clock runs 200 times faster here, so
-// the hour's limit passes in seconds.
-TEST(HandOffLimit, AToolThatNeverEndsIsStoppedAtTheWorkersLimit) {
-  HandOffRun run;
-  namespace fs = std::filesystem;
-  fs::copy(EXAMPLES_DIR "/m16", run.install.Path(), fs::copy_options::recursive);
-  fs::copy_file(SIGNAL_PROBE, run.install / "HEXLoad_8N1");
-  fs::copy_file(UPDATER_PROGRAM, run.install / "instrument-updater");
-  ASSERT_EQ(::setenv("UPDATER_TIME_SCALE", "200", 1), 0);
-  updater::testing::Simulator sim(run.dump.Path(), {}, {}, "m16");
-  const pid_t updater =
-      StartUpdater(run, {"--console", "--all", "--yes", "--dir", run.install.Path(), "--ports", sim.Pty()});
-  const std::string report = AwaitFileText(run.install / "signal-probe.txt");
-  const int code = AwaitExit(updater);
+// A tool that never ends holds the run only until the tool's limit (a single
+// run) or the worker's (--all, the shorter): then the tool is stopped and
+// collected, and the run fails and says why. The clock runs 300 times faster
+// here, so the limits pass in seconds.
+TEST(HandOffLimit, AToolThatNeverEndsIsStoppedAtItsLimit) {
+  struct Case {
+    bool fleet;
+    std::string says;
+  };
+  const Case cases[] = {
+      {false, "The programming tool HEXLoad_8N1 did not end within 90 minutes and was stopped"},
+      {true, "interrupted (no end within "},
+  };
+  ASSERT_EQ(::setenv("UPDATER_TIME_SCALE", "300", 1), 0);
+  for (const Case& c : cases) {
+    HandOffRun run;
+    namespace fs = std::filesystem;
+    fs::copy(EXAMPLES_DIR "/m16", run.install.Path(), fs::copy_options::recursive);
+    fs::copy_file(SIGNAL_PROBE, run.install / "HEXLoad_8N1");
+    fs::copy_file(UPDATER_PROGRAM, run.install / "instrument-updater");
+    updater::testing::Simulator sim(run.dump.Path(), {}, {}, "m16");
+    std::vector<std::string> args = {"--console", "--yes", "--dir", run.install.Path(), "--ports", sim.Pty()};
+    if (c.fleet) args.insert(args.begin() + 1, "--all");
+    const pid_t updater = StartUpdater(run, args);
+    const std::string report = AwaitFileText(run.install / "signal-probe.txt");
+    const int code = AwaitExit(updater);
+    const std::string out = run.dump.Read("updater.out");
+    EXPECT_EQ(code, 1) << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << out;
+    const pid_t tool = static_cast<pid_t>(std::atoi(report.c_str() + 4));
+    EXPECT_TRUE(tool > 0 && Gone(tool)) << report;
+  }
   ::setenv("UPDATER_TIME_SCALE", "20", 1);
-  const std::string out = run.dump.Read("updater.out");
-  EXPECT_EQ(code, 1) << out;
-  EXPECT_NE(out.find("interrupted (no end within "), std::string::npos) << out;
-  const pid_t tool = static_cast<pid_t>(std::atoi(report.c_str() + 4));
-  EXPECT_TRUE(tool > 0 && Gone(tool)) << report;
 }
 #endif
 
