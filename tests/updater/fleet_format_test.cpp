@@ -147,6 +147,14 @@ TEST(FleetPort, StatusLineShowsWhatIsKnownAndTheEndDecidesTheOutcome) {
                                          R"("version_after":"1.20","version_offered":"1.20"})"));
   updated.Ended(0, FleetPort::Clock::now());
   EXPECT_EQ(updated.versionBefore + " " + updated.versionNow + " " + updated.offered, "1.10 1.20 1.20");
+
+  // An update whose record knows no version before (the instrument was found
+  // in its boot loader) shows it as unknown, not as the version reported
+  // afterwards by the confirming identification.
+  FleetPort fromBootLoader = PortWith(3, ending(R"({"event":"end","exit":0,"outcome":"updated",)"
+                                                R"("version_after":"1.20","version_offered":"1.20"})"));
+  fromBootLoader.Ended(0, FleetPort::Clock::now());
+  EXPECT_EQ(VersionChange(fromBootLoader), "? -> 1.20");
 }
 
 TEST(FleetScreen, SummaryHasARowPerPortAndTheFailureTextUnderAFailedOne) {

@@ -52,8 +52,12 @@ std::string OutcomeText(const FleetPort& port) {
 
 void FleetPort::TakeEnd(const ProgressLine& line) {
   reported = OutcomeOfField(line.Text("outcome"));
-  if (line.Has("version_before")) versionBefore = line.Text("version_before");
-  if (line.Has("version_after")) versionNow = line.Text("version_after");
+  // For an update, the run's record is the word on its versions: one it did
+  // not learn (an instrument found in its boot loader reports none before)
+  // stays unknown rather than borrowed from another moment of the run.
+  const bool updated = reported == PortOutcome::Updated;
+  if (line.Has("version_before") || updated) versionBefore = line.Text("version_before");
+  if (line.Has("version_after") || updated) versionNow = line.Text("version_after");
   if (line.Has("version_offered")) offered = line.Text("version_offered");
 }
 

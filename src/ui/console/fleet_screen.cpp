@@ -25,12 +25,6 @@ std::string PhaseText(const FleetPort& port) {
   return text;
 }
 
-std::string VersionChange(const FleetPort& port) {
-  if (port.versionBefore.empty()) return "";
-  if (port.outcome != PortOutcome::Updated) return port.versionBefore;
-  return port.versionBefore + " -> " + port.versionNow;
-}
-
 std::string SecondsText(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%.0f s", seconds);
@@ -85,6 +79,12 @@ std::string Layout(std::vector<Row> rows, const std::vector<std::string>& notes)
 }
 
 }  // namespace
+
+std::string VersionChange(const FleetPort& port) {
+  const auto known = [](const std::string& version) { return version.empty() ? std::string("?") : version; };
+  if (port.outcome == PortOutcome::Updated) return known(port.versionBefore) + " -> " + known(port.versionNow);
+  return port.versionBefore;
+}
 
 std::string StatusLine(const FleetPort& port) {
   return core::EscapeControls(

@@ -17,6 +17,9 @@ namespace console {
 
 /// "COM3  /dev/ttyUSB0  pH 3310  12345678  program 42%" (what is known so far).
 std::string StatusLine(const FleetPort& port);
+/// "1.10 -> 1.20" for an update ("?" for a version the run did not learn),
+/// else the version found.
+std::string VersionChange(const FleetPort& port);
 /// "COM3  text".
 std::string PrefixedLine(const FleetPort& port, std::string_view text);
 /// The summary: a header, a row per port, failure texts indented under their row.
