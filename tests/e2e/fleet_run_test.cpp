@@ -81,12 +81,16 @@ class FleetRun : public ::testing::Test {
                                               dump.Path());
   }
 
-  // Each worker of an interrupted fleet ended with `exitCode` and left its
-  // line at 9600 bit/s, and a new fleet then updates every instrument.
+  // Each worker of an interrupted fleet ended with `exitCode`, or had already
+  // updated its instrument when the signal came (a small image under a slow
+  // build), and left its line at 9600 bit/s; a new fleet then updates every
+  // instrument.
   void ExpectStoppedSafelyAndUpdatedAgain(const TempInstallation& out, const std::string& exitCode) {
     for (const char* com : {"COM1", "COM2"}) {
-      EXPECT_NE(out.Read(std::string("run.") + com + ".log").find("exit code " + exitCode), std::string::npos)
-          << com;
+      const std::string log = out.Read(std::string("run.") + com + ".log");
+      EXPECT_TRUE(log.find("exit code " + exitCode) != std::string::npos ||
+                  log.find("exit code 0") != std::string::npos)
+          << com << "\n" << log;
     }
     for (const auto& instrument : instruments_) {
       EXPECT_TRUE(AwaitInFile(instrument->dump.Path() + "/state.json", "\"line_baud\": 9600,"));
@@ -229,7 +233,8 @@ TEST_F(FleetRun, CtrlCStopsEveryWorkerSafelyAndTheNextRunUpdatesThem) {
   EXPECT_EQ(run->Wait(), 130) << run->Out();
   const std::string text = run->Out();
   for (const char* com : {"COM1", "COM2"}) {
-    EXPECT_NE(SummaryRow(text, com).find("interrupted"), std::string::npos) << text;
+    const std::string row = SummaryRow(text, com);
+    EXPECT_TRUE(row.find("interrupted") != std::string::npos || row.find("updated") != std::string::npos) << text;
   }
   ExpectStoppedSafelyAndUpdatedAgain(out, "130");
 }

@@ -267,7 +267,7 @@ TEST(HandOffInterrupted, TheToolStartsCleanAndIsEndedWithTheRun) {
 }
 // A tool that never ends holds the run only until the tool's limit (a single
 // run) or the worker's (--all, the shorter): then the tool is stopped and
-// collected, and the run fails and says why. The clock runs 300 times faster
+// collected, and the run fails and says why. The clock runs 200 times faster
 // here, so the limits pass in seconds.
 TEST(HandOffLimit, AToolThatNeverEndsIsStoppedAtItsLimit) {
   struct Case {
@@ -278,7 +278,7 @@ TEST(HandOffLimit, AToolThatNeverEndsIsStoppedAtItsLimit) {
       {false, "The programming tool HEXLoad_8N1 did not end within 90 minutes and was stopped"},
       {true, "interrupted (no end within "},
   };
-  ASSERT_EQ(::setenv("UPDATER_TIME_SCALE", "300", 1), 0);
+  ASSERT_EQ(::setenv("UPDATER_TIME_SCALE", "200", 1), 0);
   for (const Case& c : cases) {
     HandOffRun run;
     namespace fs = std::filesystem;
