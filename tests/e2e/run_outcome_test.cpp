@@ -81,6 +81,21 @@ INSTANTIATE_TEST_SUITE_P(
                               "A.1121", "Programming was aborted.", "\"air_pressure\": \"952.3\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An instrument that garbles its serial number every time: --yes answers
+// "search again" only so often, then no, and the unattended run ends.
+TEST(AnsweringYes, GivesUpOnAQuestionAskedAgainAndAgain) {
+  ASSERT_TRUE(kFastClock);
+  testing::ConsoleSimRun run;
+  const auto started = std::chrono::steady_clock::now();
+  testing::UpdateFromExample(run, "m16", {"garbage:4001@1+"}, "A.1000");
+  const auto seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_NE(run.code, kExitSuccess) << run.out;
+  EXPECT_TRUE(Holds(run.out, "-> No (answered yes 3 times already)")) << run.out;
+  EXPECT_LT(seconds, 60.0);
+  EXPECT_TRUE(Holds(run.state, "\"firmware_version\": \"1.00")) << run.state;
+}
+
 // --- the outcome and the history --------------------------------------------------------
 
 // A terminal that, asked whether to start again, first lets the user do what

@@ -13,6 +13,8 @@ namespace {
 
 constexpr int kProgressPanel = 4;
 constexpr int kBarWidth = 20;
+// How often --yes answers the same question yes before it answers no.
+constexpr int kMostYesToOneQuestion = 3;
 
 struct IdentityLabel {
   updater::IdentityField field;
@@ -193,8 +195,7 @@ updater::BoxAnswer ConsoleView::MessageBox(std::string_view text, std::string_vi
   if (buttons == updater::BoxButtons::Ok) return updater::BoxAnswer::Ok;
   bool yes = false;
   if (answers_ != Answers::Ask) {
-    yes = answers_ == Answers::Yes;
-    io_.out << (yes ? "-> Yes\n" : "-> No\n");
+    yes = GivenAnswer(text);
   } else if (io_.inIsTerminal) {
     io_.out << "[y/n] " << std::flush;
     yes = ReadYesNo();
@@ -203,6 +204,24 @@ updater::BoxAnswer ConsoleView::MessageBox(std::string_view text, std::string_vi
   }
   io_.out.flush();
   return yes ? updater::BoxAnswer::Yes : updater::BoxAnswer::No;
+}
+
+// --yes gives the same question the same answer only so often: an instrument
+// that fails the same way each time would otherwise keep an unattended run
+// asking and searching for good.
+bool ConsoleView::GivenAnswer(std::string_view text) {
+  if (answers_ == Answers::No) {
+    io_.out << "-> No\n";
+    return false;
+  }
+  int& given = yesGiven_.try_emplace(std::string(text), 0).first->second;
+  if (given >= kMostYesToOneQuestion) {
+    io_.out << "-> No (answered yes " << kMostYesToOneQuestion << " times already)\n";
+    return false;
+  }
+  ++given;
+  io_.out << "-> Yes\n";
+  return true;
 }
 
 bool ConsoleView::OpenDocument(std::string_view path) { return platform::OpenDocument(std::string(path)); }

@@ -75,6 +75,8 @@ class ConsoleView final : public updater::UpdateView {
   void ShowPlainProgress();
   std::string ProgressText() const;
   bool ReadYesNo();
+  /// The answer --yes or --no gives to `text`, written after it.
+  bool GivenAnswer(std::string_view text);
 
   ConsoleIo io_;
   Answers answers_;
@@ -88,6 +90,7 @@ class ConsoleView final : public updater::UpdateView {
   bool okEnabled_ = true;
   bool closed_ = false;
   std::map<updater::MenuItem, bool> enabled_;
+  std::map<std::string, int, std::less<>> yesGiven_;  ///< question text -> automatic yes answers
   std::map<updater::MenuItem, bool> visible_;
 };
 
