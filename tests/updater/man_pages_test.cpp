@@ -25,7 +25,9 @@ std::string ReadSourceFile(const std::string& relative) {
 
 std::string HelpOf(const std::string& program) {
   std::string text;
-  const std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen((program + " --help").c_str(), "r"), ::pclose);
+  // instrument-image has no --help of its own: it shows its usage on the
+  // error stream for any command line it does not take.
+  const std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen((program + " --help 2>&1").c_str(), "r"), ::pclose);
   if (!pipe) return text;
   char buffer[4096];
   for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) text.append(buffer, got);
@@ -119,6 +121,31 @@ TEST(ManPages, SimulatorPresetsActionsAndOptionsAreThoseOfItsHelp) {
   EXPECT_EQ(ManTags(ManSection(page, ".BI \\-\\-preset", ".RE")), helpPresets);
   EXPECT_EQ(ManTags(ManSection(page, "Standard input takes", ".PP")), helpActions);
   EXPECT_EQ(ManOptions(page), helpOptions);
+}
+
+TEST(ManPages, ImageCommandsLayoutsAndOptionsAreThoseOfItsUsage) {
+  const std::string usage = HelpOf(INSTRUMENT_IMAGE);
+  const std::string synopsis = [] {
+    std::string text;
+    for (const std::string& line : ManSection(ReadSourceFile("packaging/man/instrument-image.1"), ".SH SYNOPSIS",
+                                              ".SH "))
+      text += Unescaped(line) + "\n";
+    return text;
+  }();
+  const auto matches = [](const std::string& text, const std::regex& pattern) {
+    Names names;
+    for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) names.insert((*it)[1]);
+    return names;
+  };
+  static const std::regex command("instrument-image ([a-z]+)");
+  static const std::regex layout("\\b(msp430-classic|msp430-5xx|lab|emf|m16|pic32)\\b");
+  Names usageOptions, manOptions;
+  AddOptions(usage, usageOptions);
+  AddOptions(synopsis, manOptions);
+  ASSERT_FALSE(usageOptions.empty()) << usage;
+  EXPECT_EQ(matches(synopsis, command), matches(usage, command));
+  EXPECT_EQ(matches(synopsis, layout), matches(usage, layout));
+  EXPECT_EQ(manOptions, usageOptions);
 }
 
 TEST(ManPages, RequestsStandOnLinesOfTheirOwn) {
