@@ -82,6 +82,13 @@ QString BreakText(const history::ChainVerdict& verdict, int language) {
   return text;
 }
 
+// The outcome in the window's language; the file keeps its key word.
+QString CellText(const history::Column& column, const history::HistoryRecord& record, int language) {
+  if (std::string_view(column.heading) == "Outcome")
+    return ToQt(kOutcomes[static_cast<std::size_t>(record.outcome)].Pick(language));
+  return ShownUtf8ToQt(column.text(record));
+}
+
 QString NoteText(const history::HistoryReading& reading, const std::string& path, int language) {
   using State = history::HistoryReading::State;
   if (reading.state == State::Unreadable)
@@ -145,12 +152,9 @@ void HistoryDialog::Fill() {
     const history::HistoryRecord& record = records_[index];
     lineNumbers << QString::number(recordLines_[index]);
     for (std::size_t column = 0; column < columns.size(); ++column) {
-      const std::string_view heading = columns[column].heading;
-      auto* item = new QTableWidgetItem(heading == "Outcome"
-                                            ? ToQt(kOutcomes[static_cast<std::size_t>(record.outcome)].Pick(language_))
-                                            : ShownUtf8ToQt(columns[column].text(record)));
+      auto* item = new QTableWidgetItem(CellText(columns[column], record, language_));
       // The cell names the files; the tip adds their sizes and hashes.
-      if (heading == "Files")
+      if (std::string_view(columns[column].heading) == "Files")
         item->setToolTip(ShownUtf8ToQt(history::FilesText(record)));
       table_->setItem(static_cast<int>(row), static_cast<int>(column), item);
     }
