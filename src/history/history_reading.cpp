@@ -29,7 +29,8 @@ HistoryReading ReadHistory(const std::string& path) {
 
 std::string BreakLinesText(const std::vector<ChainVerdict>& breaks) {
   std::string text;
-  for (const ChainVerdict& verdict : breaks) text += (text.empty() ? "" : ", ") + std::to_string(verdict.line);
+  for (const ChainVerdict& verdict : breaks)
+    text += (text.empty() ? "" : ", ") + std::to_string(verdict.line);
   return text;
 }
 

@@ -17,11 +17,11 @@ struct HistoryReading {
     Read,
   };
   State state = State::NoHistory;
-  std::string error;  ///< Unreadable: the whole reason, with the path
-  std::string cause;  ///< Unreadable: the system's part of it
-  std::vector<HistoryRecord> records;      ///< oldest first, as in the file
-  std::vector<std::size_t> recordLines;    ///< the 1-based line of each record
-  std::vector<ChainVerdict> breaks;        ///< empty when the chain is whole
+  std::string error;                     ///< Unreadable: the whole reason, with the path
+  std::string cause;                     ///< Unreadable: the system's part of it
+  std::vector<HistoryRecord> records;    ///< oldest first, as in the file
+  std::vector<std::size_t> recordLines;  ///< the 1-based line of each record
+  std::vector<ChainVerdict> breaks;      ///< empty when the chain is whole
 };
 
 HistoryReading ReadHistory(const std::string& path);

@@ -73,8 +73,12 @@ TEST(HistoryChain, NamesEveryBreakWithItsKindAndPassesOverBlankLines) {
       {"blank line between two records", blankBetween, {{4, Break::PrevMismatch}}},
       {"blank last line", blankAtEnd, {}},
       {"record written after a blank line", blankChained, {}},
-      {"second line no longer a record", notRecord, {{2, Break::NotRecord}, {3, Break::PrevMismatch}}},
-      {"first record changed, third removed", twoChanges, {{2, Break::PrevMismatch}, {3, Break::PrevMismatch}}},
+      {"second line no longer a record",
+       notRecord,
+       {{2, Break::NotRecord}, {3, Break::PrevMismatch}}},
+      {"first record changed, third removed",
+       twoChanges,
+       {{2, Break::PrevMismatch}, {3, Break::PrevMismatch}}},
       {"first record removed", firstRemoved, {{1, Break::FirstHasPrev}}},
   };
   for (const auto& c : cases) {
@@ -95,7 +99,8 @@ TEST(HistoryChain, ABlankLineIsNotCalledMalformed) {
   const std::vector<ChainVerdict> breaks = ChainBreaks(lines);
   ASSERT_EQ(breaks.size(), 1u);
   EXPECT_EQ(breaks[0].reason.find("expected"), std::string::npos) << breaks[0].reason;
-  EXPECT_NE(breaks[0].reason.find("prev does not match line 2"), std::string::npos) << breaks[0].reason;
+  EXPECT_NE(breaks[0].reason.find("prev does not match line 2"), std::string::npos)
+      << breaks[0].reason;
 }
 
 TEST(HistoryReading, TellsNoHistoryFromUnreadableFromRead) {

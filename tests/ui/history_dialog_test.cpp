@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "../updater/temp_installation.h"
 #include "history/history_record.h"
 #include "history/sha256.h"
 #include "run/bilingual_text.h"
-#include "../updater/temp_installation.h"
 #include "ui/qt/qt_message_loop.h"
 
 namespace ui_qt {
@@ -50,8 +50,8 @@ class HistoryDialogTest : public ::testing::Test {
 };
 
 TEST_F(HistoryDialogTest, NotesWhereTheChainBreaksByTheLineThatHeadsItsRow) {
-  const std::vector<std::string> lines =
-      ChainedLines({history::Outcome::Updated, history::Outcome::Failed, history::Outcome::Updated});
+  const std::vector<std::string> lines = ChainedLines(
+      {history::Outcome::Updated, history::Outcome::Failed, history::Outcome::Updated});
   // A blank line between the first two records, the last one cut short.
   dir_.Write("history.jsonl", Joined({lines[0], "", lines[1], lines[2].substr(0, 30)}));
   const struct {
@@ -59,13 +59,16 @@ TEST_F(HistoryDialogTest, NotesWhereTheChainBreaksByTheLineThatHeadsItsRow) {
     std::vector<const char*> says;
   } cases[] = {
       {updater::kGerman,
-       {"Die Kette des Verlaufs ist unterbrochen", "Zeile 3: passt nicht zu Zeile 2", "Zeile 4: kein Eintrag ("}},
+       {"Die Kette des Verlaufs ist unterbrochen", "Zeile 3: passt nicht zu Zeile 2",
+        "Zeile 4: kein Eintrag ("}},
       {updater::kEnglish,
-       {"The history's chain is broken", "line 3: prev does not match line 2", "line 4: not a record: "}},
+       {"The history's chain is broken", "line 3: prev does not match line 2",
+        "line 4: not a record: "}},
   };
   for (const auto& c : cases) {
     const HistoryDialog dialog(loop_, dir_ / "history.jsonl", c.language, nullptr);
-    for (const char* text : c.says) EXPECT_TRUE(dialog.Note().contains(QString::fromUtf8(text))) << dialog.Note().toStdString();
+    for (const char* text : c.says)
+      EXPECT_TRUE(dialog.Note().contains(QString::fromUtf8(text))) << dialog.Note().toStdString();
     // Newest first, each row headed by its line, so "line 3" is the row headed 3.
     const QTableWidget* table = dialog.Table();
     ASSERT_EQ(table->rowCount(), 2);
@@ -76,14 +79,17 @@ TEST_F(HistoryDialogTest, NotesWhereTheChainBreaksByTheLineThatHeadsItsRow) {
 
 TEST_F(HistoryDialogTest, OutcomesAndButtonsAreInTheWindowsLanguage) {
   dir_.Write("history.jsonl",
-             Joined(ChainedLines({history::Outcome::Updated, history::Outcome::Current, history::Outcome::Declined,
-                                  history::Outcome::Failed, history::Outcome::Interrupted})));
+             Joined(ChainedLines({history::Outcome::Updated, history::Outcome::Current,
+                                  history::Outcome::Declined, history::Outcome::Failed,
+                                  history::Outcome::Interrupted})));
   const struct {
     int language;
     std::vector<const char*> outcomesNewestFirst;
     const char* close;
   } cases[] = {
-      {updater::kGerman, {"unterbrochen", "fehlgeschlagen", "abgelehnt", "bereits aktuell", "aktualisiert"}, "Schließen"},
+      {updater::kGerman,
+       {"unterbrochen", "fehlgeschlagen", "abgelehnt", "bereits aktuell", "aktualisiert"},
+       "Schließen"},
       {updater::kEnglish, {"interrupted", "failed", "declined", "current", "updated"}, "Close"},
   };
   for (const auto& c : cases) {
@@ -93,7 +99,8 @@ TEST_F(HistoryDialogTest, OutcomesAndButtonsAreInTheWindowsLanguage) {
     ASSERT_EQ(table->rowCount(), 5);
     const int outcomeColumn = 7;
     for (int row = 0; row < 5; ++row)
-      EXPECT_EQ(table->item(row, outcomeColumn)->text(), QString::fromUtf8(c.outcomesNewestFirst[row]));
+      EXPECT_EQ(table->item(row, outcomeColumn)->text(),
+                QString::fromUtf8(c.outcomesNewestFirst[row]));
     const auto* buttons = dialog.findChild<QDialogButtonBox*>();
     ASSERT_NE(buttons, nullptr);
     EXPECT_EQ(buttons->button(QDialogButtonBox::Close)->text(), QString::fromUtf8(c.close));

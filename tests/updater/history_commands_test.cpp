@@ -90,8 +90,10 @@ TEST_F(HistoryCommands, ExitCodesAndMessagesTellTheStateOfTheHistory) {
       {"empty file", "", 0, kNoHistoryYet, "No update history yet"},
       {"whole", good.c_str(), 0, 0, "3 records, the chain is whole"},
       {"blank last line", blankAtEnd.c_str(), 0, 0, "3 records, the chain is whole"},
-      {"last line cut short", cutShort.c_str(), kHistoryBroken, kHistoryBroken, "line 3: not a record"},
-      {"second record removed", removed.c_str(), kHistoryBroken, kHistoryBroken, "line 2: prev does not match line 1"},
+      {"last line cut short", cutShort.c_str(), kHistoryBroken, kHistoryBroken,
+       "line 3: not a record"},
+      {"second record removed", removed.c_str(), kHistoryBroken, kHistoryBroken,
+       "line 2: prev does not match line 1"},
       {"blank line inserted", blankBetween.c_str(), kHistoryBroken, kHistoryBroken,
        "line 3: prev does not match line 2"},
       {"unreadable", "<folder>", kHistoryUnreadable, kHistoryUnreadable, ""},
@@ -104,7 +106,8 @@ TEST_F(HistoryCommands, ExitCodesAndMessagesTellTheStateOfTheHistory) {
     const Outputs verify = RunCommand(VerifyHistory);
     EXPECT_EQ(history.code, c.history) << history.err;
     EXPECT_EQ(verify.code, c.verify) << verify.out << verify.err;
-    EXPECT_NE((verify.out + verify.err).find(c.verifySays), std::string::npos) << verify.out << verify.err;
+    EXPECT_NE((verify.out + verify.err).find(c.verifySays), std::string::npos)
+        << verify.out << verify.err;
     // --history names the same lines, on its error stream, and says where the chain breaks.
     if (c.history == kHistoryBroken) {
       EXPECT_NE(history.err.find(c.verifySays), std::string::npos) << history.err;
@@ -115,6 +118,20 @@ TEST_F(HistoryCommands, ExitCodesAndMessagesTellTheStateOfTheHistory) {
       EXPECT_EQ(history.out, "");
     }
   }
+}
+
+// A line named on the error stream is found in the table by its first column.
+TEST_F(HistoryCommands, TableRowsBeginWithTheirLineInTheFile) {
+  const std::vector<std::string> lines = ChainedLines();
+  Prepare(Joined({lines[0], "", lines[1], lines[2]}).c_str());
+  const Outputs history = RunCommand(Table);
+  EXPECT_NE(history.err.find("line 3: prev does not match line 2"), std::string::npos)
+      << history.err;
+  std::vector<std::string> firstCells;
+  std::istringstream table(history.out);
+  for (std::string row; std::getline(table, row);)
+    firstCells.push_back(row.substr(0, row.find(' ')));
+  EXPECT_EQ(firstCells, (std::vector<std::string>{"Line", "1", "3", "4"})) << history.out;
 }
 
 }  // namespace

@@ -27,10 +27,12 @@ std::string HelpOf(const std::string& program) {
   std::string text;
   // instrument-image has no --help of its own: it shows its usage on the
   // error stream for any command line it does not take.
-  const std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen((program + " --help 2>&1").c_str(), "r"), ::pclose);
+  const std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen((program + " --help 2>&1").c_str(), "r"),
+                                                   ::pclose);
   if (!pipe) return text;
   char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) text.append(buffer, got);
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
+    text.append(buffer, got);
   return text;
 }
 
@@ -49,11 +51,13 @@ std::string Unescaped(std::string text) {
 
 void AddOptions(const std::string& text, Names& names) {
   static const std::regex option("--[a-z][a-z-]*[a-z]");
-  for (std::sregex_iterator it(text.begin(), text.end(), option), end; it != end; ++it) names.insert(it->str());
+  for (std::sregex_iterator it(text.begin(), text.end(), option), end; it != end; ++it)
+    names.insert(it->str());
 }
 
 // The lines of the man page from the line `from` to the next line that starts with `to`.
-std::vector<std::string> ManSection(const std::string& page, const std::string& from, const std::string& to) {
+std::vector<std::string> ManSection(const std::string& page, const std::string& from,
+                                    const std::string& to) {
   std::vector<std::string> section;
   bool inside = false;
   for (const std::string& line : LinesOf(page)) {
@@ -91,9 +95,12 @@ TEST(ManPages, UpdaterOptionsAreThoseOfItsHelp) {
   Names help;
   bool options = false;
   for (const std::string& line : LinesOf(HelpOf(INSTRUMENT_UPDATER))) {
-    if (line == "Options:") options = true;
-    else if (options && line.empty()) break;
-    else if (options && line.rfind("  -", 0) == 0) AddOptions(line.substr(0, 23), help);
+    if (line == "Options:")
+      options = true;
+    else if (options && line.empty())
+      break;
+    else if (options && line.rfind("  -", 0) == 0)
+      AddOptions(line.substr(0, 23), help);
   }
   ASSERT_FALSE(help.empty());
   EXPECT_EQ(ManOptions(ReadSourceFile("packaging/man/instrument-updater.1")), help);
@@ -111,8 +118,10 @@ TEST(ManPages, SimulatorPresetsActionsAndOptionsAreThoseOfItsHelp) {
       std::istringstream names(line.substr(8));
       for (std::string name; names >> name;) helpPresets.insert(name);
     }
-    if (actions && line.rfind("  ", 0) == 0) helpActions.insert(line.substr(2, line.find(':') - 2));
-    else actions = line.rfind("actions", 0) == 0;
+    if (actions && line.rfind("  ", 0) == 0)
+      helpActions.insert(line.substr(2, line.find(':') - 2));
+    else
+      actions = line.rfind("actions", 0) == 0;
   }
   ASSERT_FALSE(helpPresets.empty());
   ASSERT_FALSE(helpActions.empty());
@@ -127,14 +136,15 @@ TEST(ManPages, ImageCommandsLayoutsAndOptionsAreThoseOfItsUsage) {
   const std::string usage = HelpOf(INSTRUMENT_IMAGE);
   const std::string synopsis = [] {
     std::string text;
-    for (const std::string& line : ManSection(ReadSourceFile("packaging/man/instrument-image.1"), ".SH SYNOPSIS",
-                                              ".SH "))
+    for (const std::string& line :
+         ManSection(ReadSourceFile("packaging/man/instrument-image.1"), ".SH SYNOPSIS", ".SH "))
       text += Unescaped(line) + "\n";
     return text;
   }();
   const auto matches = [](const std::string& text, const std::regex& pattern) {
     Names names;
-    for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) names.insert((*it)[1]);
+    for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it)
+      names.insert((*it)[1]);
     return names;
   };
   static const std::regex command("instrument-image ([a-z]+)");

@@ -37,7 +37,7 @@ int PrintHistory(bool csv, std::ostream& out, std::ostream& err) {
   } else if (reading.records.empty() && reading.breaks.empty()) {
     PrintNoHistory(path, out);
   } else {
-    out << history::FormatTable(reading.records);
+    out << history::FormatTable(reading.records, reading.recordLines);
   }
   if (reading.breaks.empty()) return 0;
   PrintBreaks(path, reading, err);
