@@ -59,7 +59,12 @@ std::string UsageText() {
   std::string text =
       "usage: instrument-sim --preset NAME [--set KEY=VALUE]... [--link PATH] [--dump-dir DIR]\n"
       "                      [--fault RULE]... [--pace] [--time-scale X]\n"
+      "       instrument-sim --help\n"
       "Prints \"PTY <slave path>\" first, then serves until SIGTERM, SIGINT or end of input.\n"
+      "actions (one a line on standard input, each answered with \"done ACTION\"):\n"
+      "  power-cycle: the instrument is switched off and on\n"
+      "  power-cycle boot-key: the same, with the key held that starts the boot loader\n"
+      "  clear-faults: the planned faults are over; a pulled-out port is plugged in again\n"
       "presets:";
   for (const std::string_view name : PresetNames()) text += " " + std::string(name);
   text += "\nkeys:\n";

@@ -169,6 +169,7 @@ HistoryLines ReadHistoryLines(const std::string& path) {
   if (file.get() < 0) {
     if (errno != ENOENT) {
       result.exists = true;
+      result.cause = std::strerror(errno);
       result.error = FileErrorReason("cannot open", path);
     }
     return result;
@@ -182,6 +183,7 @@ HistoryLines ReadHistoryLines(const std::string& path) {
     const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
+      result.cause = std::strerror(errno);
       result.error = FileErrorReason("cannot read", path);
       return result;
     }
@@ -197,18 +199,37 @@ HistoryLines ReadHistoryLines(const std::string& path) {
   return result;
 }
 
-ChainVerdict VerifyChain(const std::vector<std::string>& lines) {
+bool IsBlankLine(std::string_view line) {
+  return line.find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
+std::vector<ChainVerdict> ChainBreaks(const std::vector<std::string>& lines) {
+  using Break = ChainVerdict::Break;
+  std::vector<ChainVerdict> breaks;
   for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (IsBlankLine(lines[i])) continue;
     std::string error;
     const std::optional<HistoryRecord> record = ParseRecordLine(lines[i], error);
-    if (!record) return {i + 1, "not a record: " + error};
+    if (!record) {
+      breaks.push_back({i + 1, Break::NotRecord, error, "not a record: " + error});
+      continue;
+    }
     const std::string expected = i == 0 ? std::string() : Sha256Hex(lines[i - 1]);
     if (record->prev == expected) continue;
-    if (i == 0) return {1, "the first record has a prev: a record before it was removed"};
-    return {i + 1, "prev does not match line " + std::to_string(i) +
-                       ": that line was changed, or a line was removed or inserted here"};
+    if (i == 0) {
+      breaks.push_back({1, Break::FirstHasPrev, {}, "the first record has a prev: a record before it was removed"});
+      continue;
+    }
+    breaks.push_back({i + 1, Break::PrevMismatch, {},
+                      "prev does not match line " + std::to_string(i) +
+                          ": that line was changed, or a line was removed or inserted here"});
   }
-  return {};
+  return breaks;
+}
+
+ChainVerdict VerifyChain(const std::vector<std::string>& lines) {
+  std::vector<ChainVerdict> breaks = ChainBreaks(lines);
+  return breaks.empty() ? ChainVerdict{} : std::move(breaks.front());
 }
 
 }  // namespace history

@@ -48,16 +48,35 @@ AppendResult AppendRecord(const std::string& path, HistoryRecord record, DiskSyn
 struct HistoryLines {
   bool exists = false;
   std::string error;  ///< why an existing file could not be read; empty when it could
+  std::string cause;  ///< the system's part of `error` ("Permission denied")
   std::vector<std::string> lines;
 };
 HistoryLines ReadHistoryLines(const std::string& path);
 
-/// The first line that breaks the chain or does not read as a record, or none.
+/// A line with nothing but blanks. It holds no record and is passed over,
+/// but it stays a line of the chain: the record after it names it as `prev`
+/// (as an append after a blank last line does), so one put between two
+/// records still breaks the link of the second.
+bool IsBlankLine(std::string_view line);
+
+/// A line that breaks the chain or does not read as a record, or none.
 struct ChainVerdict {
+  enum class Break {
+    None,
+    NotRecord,     ///< the line does not read as a record; `detail` says why
+    FirstHasPrev,  ///< the first record names a line before it
+    PrevMismatch,  ///< `prev` is not the hash of the line before
+  };
   std::size_t line = 0;  ///< 1-based; 0 when the chain is whole
-  std::string reason;
+  Break kind = Break::None;
+  std::string detail;
+  std::string reason;  ///< the whole finding in a sentence
   bool Ok() const { return line == 0; }
 };
+/// The first break.
 ChainVerdict VerifyChain(const std::vector<std::string>& lines);
+/// Every break, in the order of the lines: after a line that is not a
+/// record, the chain is checked on from there.
+std::vector<ChainVerdict> ChainBreaks(const std::vector<std::string>& lines);
 
 }  // namespace history

@@ -96,12 +96,16 @@ std::string FilesText(const HistoryRecord& record) {
   return text;
 }
 
-std::string FormatTable(const std::vector<HistoryRecord>& records) {
+std::string FormatTable(const std::vector<HistoryRecord>& records, const std::vector<std::size_t>& lines) {
   const std::vector<Column>& columns = ReportColumns();
+  const bool numbered = lines.size() == records.size() && !lines.empty();
   std::vector<std::vector<std::string>> rows(1);
+  if (numbered) rows[0].push_back("Line");
   for (const Column& column : columns) rows[0].push_back(column.heading);
-  for (const HistoryRecord& record : records) {
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const HistoryRecord& record = records[i];
     std::vector<std::string> row;
+    if (numbered) row.push_back(std::to_string(lines[i]));
     for (const Column& column : columns) {
       std::string cell = column.text(record);
       std::replace_if(cell.begin(), cell.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
@@ -109,7 +113,7 @@ std::string FormatTable(const std::vector<HistoryRecord>& records) {
     }
     rows.push_back(std::move(row));
   }
-  std::vector<std::size_t> widths(columns.size(), 0);
+  std::vector<std::size_t> widths(rows[0].size(), 0);
   for (const auto& row : rows) {
     for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], ReportCharacters(row[i]));
   }

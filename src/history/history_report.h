@@ -23,7 +23,9 @@ std::string FilesText(const HistoryRecord& record);
 /// A text table, one record per row in the order given, headings first;
 /// columns padded to their widest cell (in characters, not bytes). Line
 /// breaks and tabs in a cell become blanks, other control characters escapes.
-std::string FormatTable(const std::vector<HistoryRecord>& records);
+/// With `lines` (the line each record stands on in the file), a first column
+/// "Line" gives them, so that a line named elsewhere can be found.
+std::string FormatTable(const std::vector<HistoryRecord>& records, const std::vector<std::size_t>& lines = {});
 
 /// CSV (RFC 4180): a heading row with every key of the record, then one row
 /// per record; fields with a comma, a quote or a line break are quoted.

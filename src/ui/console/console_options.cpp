@@ -186,10 +186,12 @@ Options:
   --list-ports         list the serial ports in COM order with their device,
                        stable name, USB ids and state, then exit
   --history [--csv]    print the update history (every run that identified an
-                       instrument), oldest first, as a table or as CSV
+                       instrument), oldest first, as a table or as CSV, then
+                       the lines that break its chain (exit 1)
   --verify-history     check that no record of the update history was changed,
-                       removed or inserted: exit 0 when whole, 1 naming the
-                       first line that breaks the chain
+                       removed or inserted: exit 0 when whole, 1 naming each
+                       line that breaks the chain, 3 when there is no history
+                       yet; both commands exit 4 when the file cannot be read
   --help               show this text
   --version            show the program version
 

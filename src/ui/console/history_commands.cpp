@@ -1,60 +1,69 @@
 #include "ui/console/history_commands.h"
 
 #include <string>
-#include <vector>
 
 #include "core/text_encoding.h"
 #include "history/history_file.h"
+#include "history/history_reading.h"
 #include "history/history_report.h"
 
 namespace console {
+namespace {
+
+using history::HistoryReading;
+
+// The reasons may quote the file's own text, and the path comes from the
+// environment.
+void PrintBreaks(const std::string& path, const HistoryReading& reading, std::ostream& to) {
+  for (const history::ChainVerdict& verdict : reading.breaks)
+    to << path << ": line " << verdict.line << ": " << core::EscapeControls(verdict.reason) << "\n";
+}
+
+void PrintNoHistory(const std::string& path, std::ostream& out) {
+  out << "No update history yet: " << path << " holds no record\n";
+}
+
+}  // namespace
 
 int PrintHistory(bool csv, std::ostream& out, std::ostream& err) {
-  const std::string path = history::DefaultHistoryPath();
-  const history::HistoryLines file = history::ReadHistoryLines(path);
-  if (!file.error.empty()) {
-    err << "instrument-updater: " << file.error << "\n";
-    return 1;
-  }
-  std::vector<history::HistoryRecord> records;
-  bool allRead = true;
-  for (std::size_t i = 0; i < file.lines.size(); ++i) {
-    std::string error;
-    if (std::optional<history::HistoryRecord> record = history::ParseRecordLine(file.lines[i], error)) {
-      records.push_back(std::move(*record));
-    } else {
-      // The reason may quote the line's own text.
-      err << path << ": line " << i + 1 << " is not a record: " << core::EscapeControls(error) << "\n";
-      allRead = false;
-    }
+  const std::string path = core::EscapeControls(history::DefaultHistoryPath());
+  const HistoryReading reading = history::ReadHistory(history::DefaultHistoryPath());
+  if (reading.state == HistoryReading::State::Unreadable) {
+    err << "instrument-updater: " << core::EscapeControls(reading.error) << "\n";
+    return kHistoryUnreadable;
   }
   if (csv) {
-    out << history::FormatCsv(records);
-  } else if (records.empty()) {
-    out << "No update history in " << path << "\n";
+    out << history::FormatCsv(reading.records);
+  } else if (reading.records.empty() && reading.breaks.empty()) {
+    PrintNoHistory(path, out);
   } else {
-    out << history::FormatTable(records);
+    out << history::FormatTable(reading.records, reading.recordLines);
   }
-  return allRead ? 0 : 1;
+  if (reading.breaks.empty()) return 0;
+  PrintBreaks(path, reading, err);
+  err << path << ": the chain is broken at line" << (reading.breaks.size() > 1 ? "s " : " ")
+      << history::BreakLinesText(reading.breaks)
+      << ": a record was changed, removed or inserted, or a run ended while writing one\n";
+  return kHistoryBroken;
 }
 
 int VerifyHistory(std::ostream& out, std::ostream& err) {
-  const std::string path = history::DefaultHistoryPath();
-  const history::HistoryLines file = history::ReadHistoryLines(path);
-  if (!file.error.empty()) {
-    err << "instrument-updater: " << file.error << "\n";
-    return 1;
+  const std::string path = core::EscapeControls(history::DefaultHistoryPath());
+  const HistoryReading reading = history::ReadHistory(history::DefaultHistoryPath());
+  switch (reading.state) {
+    case HistoryReading::State::Unreadable:
+      err << "instrument-updater: " << core::EscapeControls(reading.error) << "\n";
+      return kHistoryUnreadable;
+    case HistoryReading::State::NoHistory:
+      PrintNoHistory(path, out);
+      return kNoHistoryYet;
+    case HistoryReading::State::Read: break;
   }
-  if (!file.exists) {
-    out << "No update history in " << path << "\n";
-    return 0;
+  if (!reading.breaks.empty()) {
+    PrintBreaks(path, reading, out);
+    return kHistoryBroken;
   }
-  const history::ChainVerdict verdict = history::VerifyChain(file.lines);
-  if (!verdict.Ok()) {
-    out << path << ": line " << verdict.line << ": " << core::EscapeControls(verdict.reason) << "\n";
-    return 1;
-  }
-  out << path << ": " << file.lines.size() << " records, the chain is whole\n";
+  out << path << ": " << reading.records.size() << " records, the chain is whole\n";
   return 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // HistoryDialog: Help > "Verlauf der Updates..." ("Update history..."): the
-// update history as a table, newest first, with a button that exports it as
+// update history as a table, newest first, each row headed by its line in
+// the file, with a button that exports it as
 // CSV (oldest first, every key, as --history --csv writes it). It reads the
 // file when it opens and never writes to it. Main thread only.
 #include <QDialog>
@@ -29,8 +30,8 @@ class HistoryDialog final : public QDialog {
 
   QTableWidget* Table() const { return table_; }
   QPushButton* ExportButton() const { return exportButton_; }
-  /// What is said above the table: lines that are not records, or that
-  /// there is no history yet; empty when all is well.
+  /// What is said above the table: where the chain is broken, that the file
+  /// cannot be read, or that there is no history yet; empty when all is well.
   QString Note() const;
 
  private:
@@ -41,6 +42,7 @@ class HistoryDialog final : public QDialog {
   QtMessageLoop& loop_;
   int language_;
   std::vector<history::HistoryRecord> records_;  // oldest first, as in the file
+  std::vector<std::size_t> recordLines_;         // the line of each record in the file
   std::function<QString()> csvFileChooser_;
   QLabel* note_ = nullptr;
   QTableWidget* table_ = nullptr;
