@@ -352,3 +352,25 @@ TEST_F(WindowUpdateTest, ClosingWhileProgrammingAnsweredNoLetsTheUpdateFinish) {
 
 }  // namespace
 }  // namespace ui_qt
+
+namespace ui_qt {
+namespace {
+
+// A German installation: the run's end reads German in the title, the status
+// bar and the log area, and the captions come from Update.Deu.
+TEST_F(WindowUpdateTest, AGermanRunEndsInGermanEverywhereTheUserReads) {
+  german_ = true;
+  RunUpdate("1.10", QMessageBox::No);
+  ASSERT_EQ(form_->Outcome(), RunOutcome::Succeeded) << window_->LogText().toStdString();
+  EXPECT_TRUE(titleWhileProgramming_.startsWith("Update [ ")) << titleWhileProgramming_.toStdString();
+  EXPECT_EQ(window_->windowTitle(), "Download :");
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Update [beendet]");
+  EXPECT_EQ(window_->StatusPanelText(4), "Update [beendet]");
+  EXPECT_TRUE(window_->LogText().contains(QString::fromUtf8("Download erfolgreich ausgeführt !")))
+      << window_->LogText().toStdString();
+  EXPECT_EQ(window_->findChild<QAction*>("SaveRunLog")->text(), "&Protokoll des Laufs speichern...");
+  EXPECT_EQ(window_->findChild<QAction*>("UpdateEnd")->text(), "&Beenden");
+}
+
+}  // namespace
+}  // namespace ui_qt
