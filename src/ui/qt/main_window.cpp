@@ -292,7 +292,9 @@ bool TQtUpdateWindow::LogicBusy() const { return handlerDepth_ > 0 || loop_.Busy
 
 void TQtUpdateWindow::RequestClose() {
   if (closed_ || stopping_) return;
-  if (form_ != nullptr && form_->ProgrammingUnderWay()) {
+  // Once the wait for a stopped run has passed its limit, the window closes
+  // without asking again.
+  if (form_ != nullptr && form_->ProgrammingUnderWay() && !stopLimitPassed_) {
     StopProgrammingThenClose();
     return;
   }
