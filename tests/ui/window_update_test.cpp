@@ -356,9 +356,12 @@ TEST_F(WindowUpdateTest, ClosingWhileProgrammingAnsweredNoLetsTheUpdateFinish) {
 namespace ui_qt {
 namespace {
 
-// A German installation: the run's end reads German in the title, the status
-// bar and the log area, and the captions come from Update.Deu.
+// A German installation on a German desktop: the run's end reads German in
+// the title, the status bar and the log area, and the captions come from
+// Update.Deu.
 TEST_F(WindowUpdateTest, AGermanRunEndsInGermanEverywhereTheUserReads) {
+  const ScopedGermanLocale germanDesktop;
+  ASSERT_TRUE(germanDesktop.Active()) << germanDesktop.Problem();
   german_ = true;
   RunUpdate("1.10", QMessageBox::No);
   ASSERT_EQ(form_->Outcome(), RunOutcome::Succeeded) << window_->LogText().toStdString();
@@ -370,6 +373,9 @@ TEST_F(WindowUpdateTest, AGermanRunEndsInGermanEverywhereTheUserReads) {
       << window_->LogText().toStdString();
   EXPECT_EQ(window_->findChild<QAction*>("SaveRunLog")->text(), "&Protokoll des Laufs speichern...");
   EXPECT_EQ(window_->findChild<QAction*>("UpdateEnd")->text(), "&Beenden");
+  // The run's port threads end before the locale is put back.
+  window_->AttachForm(nullptr);
+  form_.reset();
 }
 
 }  // namespace
