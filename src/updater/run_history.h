@@ -35,6 +35,11 @@ class RunHistory {
   void Identified(const DeviceRecord& record, std::string_view family, const std::string& port);
   /// A back-end or an entry command has started to change the instrument.
   void ProgrammingBegun() { programmingBegun_ = true; }
+  /// A run has begun its record and not ended it.
+  bool Open() const { return open_; }
+  /// The record is open and programming has begun: the instrument may be
+  /// in its boot loader now.
+  bool ProgrammingUnderWay() const { return open_ && programmingBegun_; }
   /// The instrument reported its version: after programming began, that is
   /// the version after the update.
   void VersionReported(std::string_view text);

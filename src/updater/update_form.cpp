@@ -3,6 +3,7 @@
 #include "serial/v24_types.h"
 #include "updater/app_texts.h"
 #include "updater/reply_reader.h"
+#include "updater/workflow/workflow_texts.h"
 
 namespace updater {
 
@@ -70,8 +71,14 @@ bool TUpdateForm::Start() {
 void TUpdateForm::Close() {
   if (closed_) return;
   closed_ = true;
-  // A run still under way when the window goes ends here: its record says so.
-  if (outcome_ == RunOutcome::None) EndHistoryRecord(RunOutcome::Interrupted);
+  // A run still under way when the window goes ends here: its record says
+  // so, with the interruption as its message rather than whatever the log
+  // area showed last.
+  if (outcome_ == RunOutcome::None && history_.Open()) {
+    view_.ClearLog();
+    output_.Log(output_.Pick(texts::kInterrupted));
+    SetOutcome(RunOutcome::Interrupted);
+  }
   view_.ShowPanel(Panel::Stop, true);
   if (workflow_) workflow_->OnClose();
   StopSecTimer();

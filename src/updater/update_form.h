@@ -140,6 +140,12 @@ class TUpdateForm : private ReplyListener {
   /// line is answered, the port gets its settings back, and the run ends with
   /// RunOutcome::Interrupted.
   int InterruptSignal() const { return interruptSignal_; }
+  /// The user stops the program with `signal` (Ctrl+C, or the window closed
+  /// while programming): the run ends at its next safe point, as above.
+  void Interrupt(int signal);
+  /// A run is under way and has begun to change the instrument: a boot loader
+  /// may have the line, and closing now would leave it there.
+  bool ProgrammingUnderWay() const { return outcome_ == RunOutcome::None && history_.ProgrammingUnderWay(); }
 
   RunOutcome Outcome() const { return outcome_; }
   /// Also notes a run's end in the run log and ends the run's record in the
@@ -200,7 +206,6 @@ class TUpdateForm : private ReplyListener {
   void AnswerFrom(int position) override;
 
   void OnMessage(const platform::Message& message);
-  void Interrupt(int signal);
   void LogSettingsProblems();
   int LoadUpdateSettings(const std::string& fileName);
   int LoadDeviceProfiles(const std::string& fileName);
@@ -212,7 +217,7 @@ class TUpdateForm : private ReplyListener {
   void SecTimerTimer();
   void TitleTimerTimer();
   void EndHistoryRecord(RunOutcome outcome);
-  std::string FailureText() const;
+  std::string FailureText(bool interrupted) const;
 
   platform::MessageLoop& loop_;
   ShownTexts shown_;  // in front of the window: what the run told the user, for the history

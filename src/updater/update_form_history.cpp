@@ -39,10 +39,14 @@ void TUpdateForm::BeginRetryRecord() {
 }
 
 // What the user was told when the run failed: the error boxes, then what the
-// log area shows at the end.
-std::string TUpdateForm::FailureText() const {
+// log area shows at the end. An interrupted run's word is the interruption
+// (and the abort text), which the run shows on a cleared log area; an error
+// box it showed earlier did not end it.
+std::string TUpdateForm::FailureText(bool interrupted) const {
   std::string text;
-  for (const std::string& box : shown_.ErrorBoxes()) text += (text.empty() ? "" : "\n") + box;
+  if (!interrupted) {
+    for (const std::string& box : shown_.ErrorBoxes()) text += (text.empty() ? "" : "\n") + box;
+  }
   for (const std::string& line : shown_.LogLines()) text += (text.empty() ? "" : "\n") + line;
   return text;
 }
@@ -53,9 +57,10 @@ void TUpdateForm::EndHistoryRecord(RunOutcome outcome) {
     history_.Drop();
     return;
   }
-  const bool failure = *kind == history::Outcome::Failed || *kind == history::Outcome::Interrupted;
+  const bool interrupted = *kind == history::Outcome::Interrupted;
+  const bool failure = *kind == history::Outcome::Failed || interrupted;
   const history::AppendResult appended =
-      history_.End(*kind, record_->OfferedVersionText.view(), failure ? FailureText() : "");
+      history_.End(*kind, record_->OfferedVersionText.view(), failure ? FailureText(interrupted) : "");
   if (appended.state == history::AppendResult::State::Stored) return;
   const bool written = appended.state == history::AppendResult::State::NotSynced;
   runLog_.Note(std::string(written ? "the update history was written, not known to be on disk: "

@@ -15,7 +15,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,6 +69,7 @@ class WindowUpdateTest : public ::testing::Test {
                  std::vector<std::string> settings = {}) {
     std::filesystem::copy(EXAMPLES_DIR "/msp430-classic", installation_.Path(),
                           std::filesystem::copy_options::recursive);
+    if (german_) installation_.Write("Update.ini", "[Update]\r\nLanguage=0\r\nVersion=1.00\r\nBaud=3,2,4,1,0\r\n");
     settings.push_back("version=" + version);
     sim_ = std::make_unique<updater::testing::Simulator>(dump_.Path(), settings);
     ASSERT_FALSE(sim_->Pty().empty());
@@ -79,13 +82,16 @@ class WindowUpdateTest : public ::testing::Test {
     window_->SetMessageBoxObserver([this, answer](QMessageBox& box) {
       boxes_.push_back(box.windowTitle() + "|" + box.text());
       QAbstractButton* button = box.button(answer);
-      (button != nullptr ? button : box.button(QMessageBox::Ok))->click();
+      if (button == nullptr) button = box.button(QMessageBox::Ok);
+      clicked_.push_back(button->text());
+      button->click();
     });
     // What the window showed while the flash was being programmed.
     QObject::connect(qApp, &QGuiApplication::applicationDisplayNameChanged, window_.get(), [this] {
       if (!titleWhileProgramming_.isEmpty() || !QGuiApplication::applicationDisplayName().contains('%')) return;
       titleWhileProgramming_ = QGuiApplication::applicationDisplayName();
       versionWhileProgramming_ = window_->IdentityText(IdentityField::Version);
+      if (whileProgramming_) QTimer::singleShot(0, window_.get(), whileProgramming_);
     });
     // The window stays unshown: painting it hands image work to Qt's own
     // thread pool, whose locking the thread sanitizer cannot see inside the
@@ -95,7 +101,7 @@ class WindowUpdateTest : public ::testing::Test {
     QEventLoop run;
     QTimer endCheck;
     QObject::connect(&endCheck, &QTimer::timeout, &run, [&] {
-      if (form_->Outcome() != RunOutcome::None && !loop_.Busy()) run.quit();
+      if (window_->WindowClosed() || (form_->Outcome() != RunOutcome::None && !loop_.Busy() && !closing_)) run.quit();
     });
     endCheck.start(kEndCheckMs);
     QTimer::singleShot(kRunLimitMs, &run, &QEventLoop::quit);
@@ -122,8 +128,12 @@ class WindowUpdateTest : public ::testing::Test {
   std::unique_ptr<TQtUpdateWindow> window_;
   std::unique_ptr<updater::TUpdateForm> form_;
   std::vector<QString> boxes_;
+  std::vector<QString> clicked_;  // the captions of the buttons the boxes were answered with
   QString titleWhileProgramming_;
   QString versionWhileProgramming_;
+  bool german_ = false;                  // the installation's language is German
+  std::function<void()> whileProgramming_;  // runs once the title first shows a percent
+  bool closing_ = false;                 // the run ends with the window's closing
 };
 
 TEST_F(WindowUpdateTest, OkProgramsAnOlderInstrumentAndTheWindowShowsTheRun) {
@@ -259,6 +269,111 @@ TEST_F(WindowUpdateTest, UnderAGermanLocaleTheUpdateAndItsRecordStayWhole) {
   EXPECT_TRUE(note.isEmpty()) << note.toStdString();
   // The run's port threads end before the locale is put back: setlocale
   // must not race with them.
+  window_->AttachForm(nullptr);
+  form_.reset();
+}
+
+}  // namespace
+}  // namespace ui_qt
+
+namespace ui_qt {
+namespace {
+
+// Closing the window while a boot loader has the line.
+struct CloseCase {
+  const char* name;
+  bool german;
+  const char* question;     // how the question before closing begins
+  const char* yes;          // the caption of its button that closes all the same
+  const char* interrupted;  // the run's last word
+  const char* abort;        // the sample's abort text, first line
+};
+
+class WindowCloseTest : public WindowUpdateTest, public ::testing::WithParamInterface<CloseCase> {};
+
+// The user insists: the run stops at its safe point as for Ctrl+C (the boot
+// loader back at its own rate), the log area and the record say the run was
+// interrupted, not what the area showed before, and the window closes after.
+TEST_P(WindowCloseTest, ClosingWhileProgrammingAsksThenStopsTheRunAndRecordsTheInterruption) {
+  const updater::testing::TempInstallation dataHome;
+  const ScopedDataHome historyInDataHome(dataHome.Path());
+  const CloseCase& c = GetParam();
+  german_ = c.german;
+  closing_ = true;
+  whileProgramming_ = [this] { window_->close(); };
+  RunUpdate("1.10", QMessageBox::Yes);
+  const std::string log = window_->LogText().toStdString();
+  ASSERT_TRUE(window_->WindowClosed()) << log;
+  EXPECT_EQ(form_->Outcome(), RunOutcome::Interrupted) << log;
+
+  ASSERT_EQ(boxes_.size(), 1u) << log;
+  EXPECT_TRUE(boxes_[0].contains(QString("|") + c.question)) << boxes_[0].toStdString();
+  EXPECT_EQ(clicked_[0], c.yes);
+  EXPECT_EQ(log.rfind(c.interrupted, 0), 0u) << log;
+  EXPECT_NE(log.find(c.abort), std::string::npos) << log;
+
+  const history::HistoryLines file = history::ReadHistoryLines(history::DefaultHistoryPath());
+  ASSERT_EQ(file.lines.size(), 1u);
+  std::string error;
+  const std::optional<history::HistoryRecord> record = history::ParseRecordLine(file.lines[0], error);
+  ASSERT_TRUE(record) << error;
+  EXPECT_EQ(record->outcome, history::Outcome::Interrupted);
+  EXPECT_EQ(record->message.rfind(c.interrupted, 0), 0u) << record->message;
+  EXPECT_NE(record->message.find(c.abort), std::string::npos) << record->message;
+
+  // Stopped at a frame boundary and set back to 9600 bit/s: the next run
+  // finds the boot loader where it expects it; the new firmware never ran.
+  const std::string state = DumpShowing("\"line_baud\": 9600,");
+  EXPECT_NE(state.find("\"line_baud\": 9600,"), std::string::npos) << state;
+  EXPECT_EQ(state.find("\"firmware_version\": \"1.20\""), std::string::npos) << state;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, WindowCloseTest,
+    ::testing::Values(CloseCase{"English", false, "The instrument is being programmed.", "&Yes",
+                                "The run was interrupted by the user.", "Programming was aborted."},
+                      CloseCase{"German", true, "Das Ger\u00e4t wird gerade programmiert.", "&Ja",
+                                "Der Vorgang wurde vom Benutzer unterbrochen.",
+                                "Die Programmierung wurde abgebrochen."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The user answers No: the programming goes on to its end and the window stays.
+TEST_F(WindowUpdateTest, ClosingWhileProgrammingAnsweredNoLetsTheUpdateFinish) {
+  whileProgramming_ = [this] { window_->close(); };
+  RunUpdate("1.10", QMessageBox::No);
+  ASSERT_EQ(form_->Outcome(), RunOutcome::Succeeded) << window_->LogText().toStdString();
+  EXPECT_FALSE(window_->WindowClosed());
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_TRUE(boxes_[0].startsWith("Exit the updater|The instrument is being programmed.")) << boxes_[0].toStdString();
+  EXPECT_EQ(clicked_[0], "&No");
+  const std::string state = DumpShowing("\"firmware_version\": \"1.20\"");
+  EXPECT_NE(state.find("\"firmware_version\": \"1.20\""), std::string::npos) << state;
+}
+
+}  // namespace
+}  // namespace ui_qt
+
+namespace ui_qt {
+namespace {
+
+// A German installation on a German desktop: the run's end reads German in
+// the title, the status bar and the log area, and the captions come from
+// Update.Deu.
+TEST_F(WindowUpdateTest, AGermanRunEndsInGermanEverywhereTheUserReads) {
+  const ScopedGermanLocale germanDesktop;
+  ASSERT_TRUE(germanDesktop.Active()) << germanDesktop.Problem();
+  german_ = true;
+  RunUpdate("1.10", QMessageBox::No);
+  ASSERT_EQ(form_->Outcome(), RunOutcome::Succeeded) << window_->LogText().toStdString();
+  EXPECT_TRUE(titleWhileProgramming_.startsWith("Update [ ")) << titleWhileProgramming_.toStdString();
+  EXPECT_EQ(window_->windowTitle(), "Download :");
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Update [beendet]");
+  EXPECT_EQ(window_->StatusPanelText(4), "Update [beendet]");
+  EXPECT_TRUE(window_->LogText().contains(QString::fromUtf8("Download erfolgreich ausgeführt !")))
+      << window_->LogText().toStdString();
+  EXPECT_EQ(window_->findChild<QAction*>("SaveRunLog")->text(), "&Protokoll des Laufs speichern...");
+  EXPECT_EQ(window_->findChild<QAction*>("UpdateEnd")->text(), "&Beenden");
+  // The run's port threads end before the locale is put back.
   window_->AttachForm(nullptr);
   form_.reset();
 }

@@ -1,5 +1,7 @@
 #include "ui/qt/main_window.h"
 
+#include <csignal>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -30,6 +32,7 @@
 #include "ui/qt/qt_message_loop.h"
 #include "ui/qt/qt_text.h"
 #include "ui/qt/qt_translation.h"
+#include "ui/qt/window_texts.h"
 #include "updater/update_form.h"
 
 namespace ui_qt {
@@ -37,6 +40,10 @@ namespace {
 
 constexpr int kClientWidth = 547;
 constexpr int kClientHeight = 494;
+// How long a close waits for a stopped programming to reach its safe point
+// (the longest frame answer plus putting the line back) before the window
+// closes all the same.
+constexpr int kStopLimitMs = 30000;
 
 QMessageBox::Icon IconOf(updater::BoxIcon icon) {
   switch (icon) {
@@ -164,6 +171,12 @@ void TQtUpdateWindow::SimpleMessage(std::string_view text) {
 }
 
 updater::BoxAnswer TQtUpdateWindow::RunBox(QMessageBox& box) {
+  const int language = Language();
+  const std::pair<QMessageBox::StandardButton, const updater::BiText<40>*> captions[] = {
+      {QMessageBox::Yes, &texts::kYes}, {QMessageBox::No, &texts::kNo}, {QMessageBox::Ok, &texts::kOk}};
+  for (const auto& [kind, caption] : captions) {
+    if (QAbstractButton* button = box.button(kind)) button->setText(ToQt(caption->Pick(language)));
+  }
   if (boxObserver_) QTimer::singleShot(0, &box, [this, &box] { boxObserver_(box); });
   loop_.RunModal(box);
   const QAbstractButton* clicked = box.clickedButton();
@@ -221,14 +234,15 @@ void TQtUpdateWindow::SaveRunLog() {
   const QString chosen = logFileChooser_ ? logFileChooser_() : AskForLogFile();
   if (chosen.isEmpty() || form_->Trace().SaveTo(QFile::encodeName(chosen).toStdString())) return;
   QMessageBox box(QMessageBox::Warning, ToQt(applicationTitle_),
-                  QStringLiteral("Cannot write %1").arg(chosen), QMessageBox::Ok, this);
+                  ToQt(texts::kCannotWriteRunLog.Pick(Language())) + "\n" + chosen, QMessageBox::Ok, this);
   RunBox(box);
 }
 
 QString TQtUpdateWindow::AskForLogFile() {
-  QFileDialog dialog(this, QStringLiteral("Save run log"),
+  QFileDialog dialog(this, ToQt(texts::kSaveRunLogCaption.Pick(Language())),
                      QDir::current().filePath(QStringLiteral("run.log")));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
+  LabelFileDialog(dialog, texts::kSave);
   if (loop_.RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().front();
 }
@@ -244,9 +258,25 @@ QString TQtUpdateWindow::AskForFolder() {
   QFileDialog dialog(this, OpenInstallationCaption(), QDir::currentPath());
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
+  LabelFileDialog(dialog, texts::kChoose);
   if (loop_.RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().front();
 }
+
+// Qt's own dialog writes its labels in English whatever the window's language
+// (a desktop's native dialog keeps the desktop's).
+void TQtUpdateWindow::LabelFileDialog(QFileDialog& dialog, const updater::BiText<40>& accept) const {
+  const int language = Language();
+  dialog.setLabelText(QFileDialog::LookIn, ToQt(texts::kLookIn.Pick(language)));
+  dialog.setLabelText(QFileDialog::FileName,
+                      ToQt((dialog.fileMode() == QFileDialog::Directory ? texts::kFolderName : texts::kFileName)
+                               .Pick(language)));
+  dialog.setLabelText(QFileDialog::FileType, ToQt(texts::kFileType.Pick(language)));
+  dialog.setLabelText(QFileDialog::Accept, ToQt(accept.Pick(language)));
+  dialog.setLabelText(QFileDialog::Reject, ToQt(texts::kCancel.Pick(language)));
+}
+
+int TQtUpdateWindow::Language() const { return form_ != nullptr ? form_->Language() : updater::kGerman; }
 
 // --- handlers and closing -------------------------------------------------------
 
@@ -261,7 +291,13 @@ void TQtUpdateWindow::RunHandler(const std::function<void()>& handler) {
 bool TQtUpdateWindow::LogicBusy() const { return handlerDepth_ > 0 || loop_.Busy(); }
 
 void TQtUpdateWindow::RequestClose() {
-  if (closed_) return;
+  if (closed_ || stopping_) return;
+  // Once the wait for a stopped run has passed its limit, the window closes
+  // without asking again.
+  if (form_ != nullptr && form_->ProgrammingUnderWay() && !stopLimitPassed_) {
+    StopProgrammingThenClose();
+    return;
+  }
   if (LogicBusy()) {
     closePending_ = true;
     ShowPanel(updater::Panel::Stop, true);
@@ -274,9 +310,42 @@ void TQtUpdateWindow::RequestClose() {
   RunHandler([this] { form_->Close(); });
 }
 
+// Closing would pull the line from a boot loader in the middle of its work
+// and leave the instrument without finished software: the user decides, and
+// a programming stopped here ends as a Ctrl+C ends it, at its safe point with
+// the abort text, before the window closes.
+void TQtUpdateWindow::StopProgrammingThenClose() {
+  if (asking_) return;
+  QMessageBox box(QMessageBox::Question, ToQt(texts::kStopCaption.Pick(Language())),
+                  ToQt(texts::kStopProgramming.Pick(Language())), QMessageBox::Yes | QMessageBox::No, this);
+  box.setDefaultButton(QMessageBox::No);
+  asking_ = true;
+  const updater::BoxAnswer answer = RunBox(box);
+  asking_ = false;
+  if (answer != updater::BoxAnswer::Yes || closed_ || stopping_) return;
+  // The programming may have ended while the question was open.
+  if (form_ == nullptr || !form_->ProgrammingUnderWay()) {
+    RequestClose();
+    return;
+  }
+  stopping_ = true;
+  closePending_ = true;
+  ShowPanel(updater::Panel::Stop, true);
+  loop_.Post({updater::WM_INTERRUPT, SIGINT});
+  QTimer::singleShot(kStopLimitMs, this, [this] {
+    stopLimitPassed_ = true;
+    RunPendingClose();
+  });
+}
+
+bool TQtUpdateWindow::RunStopping() const {
+  return stopping_ && !stopLimitPassed_ && form_ != nullptr && form_->Outcome() == updater::RunOutcome::None;
+}
+
 void TQtUpdateWindow::RunPendingClose() {
-  if (!closePending_ || LogicBusy()) return;
+  if (!closePending_ || LogicBusy() || RunStopping()) return;
   closePending_ = false;
+  stopping_ = false;
   RequestClose();
 }
 

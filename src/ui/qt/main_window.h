@@ -8,7 +8,7 @@
 // the wait progress bar, the key panel with OK and the hidden-mode label, and
 // the status bar with five panels. The menu holds "&Datei" (programming by
 // instrument type, "Lab XXX", "Installationsordner öffnen ...", "&Beenden"),
-// "&Sprache" and "&Hilfe" (with "Save run log..." and "Verlauf der Updates...",
+// "&Sprache" and "&Hilfe" (with "Protokoll des Laufs speichern..." and "Verlauf der Updates...",
 // which needs no installation). Hidden
 // keys are seen on key release before any control: Shift+F7, Ctrl+F5,
 // Ctrl+Alt+F6.
@@ -21,7 +21,9 @@
 // is inside one of its handlers or waits, as it would pull the ports from
 // under a running conversation. A close asked for meanwhile (window close
 // button, "&Beenden") shows the stop panel and runs as soon as the logic has
-// returned to the window's loop.
+// returned to the window's loop. While programming, a close asks first; when
+// the user insists, the run is interrupted as by Ctrl+C and the window closes
+// once the run has ended (or after a limit).
 //
 // Main thread only. Every text from the logic is Windows-1252 and converted
 // here, at the widget.
@@ -34,9 +36,11 @@
 #include <vector>
 
 #include "language/language.h"
+#include "run/bilingual_text.h"
 #include "run/update_view.h"
 
 class QAction;
+class QFileDialog;
 class QActionGroup;
 class QLabel;
 class QListWidget;
@@ -76,7 +80,7 @@ class TQtUpdateWindow final : public QMainWindow, public updater::UpdateView {
   /// Replaces the folder dialog of "Installationsordner öffnen ..." (tests);
   /// the chooser returns the folder, or an empty text for none.
   void SetFolderChooser(std::function<QString()> chooser) { folderChooser_ = std::move(chooser); }
-  /// Replaces the file dialog of "Save run log..." (tests): returns the path,
+  /// Replaces the file dialog of "Protokoll des Laufs speichern..." (tests): returns the path,
   /// empty for cancel.
   void SetLogFileChooser(std::function<QString()> chooser) { logFileChooser_ = std::move(chooser); }
   /// Called with the update history's dialog once it is open (tests look at
@@ -140,11 +144,18 @@ class TQtUpdateWindow final : public QMainWindow, public updater::UpdateView {
   void RunHandler(const std::function<void()>& handler);
   bool LogicBusy() const;
   void RequestClose();
+  void StopProgrammingThenClose();
+  /// A close stopped the programming, and the run has not ended yet (nor has
+  /// the limit of that wait passed).
+  bool RunStopping() const;
   void RunPendingClose();
+  /// The language of the logic (German while there is none).
+  int Language() const;
+  void LabelFileDialog(QFileDialog& dialog, const updater::BiText<40>& accept) const;
   bool HandleHiddenKey(int key, Qt::KeyboardModifiers modifiers);
   void OpenInstallationFolder();
   QString AskForFolder();
-  /// Help > "Save run log...": the run log so far into a file the user picks.
+  /// Hilfe > "Protokoll des Laufs speichern...": the run log so far into a file the user picks.
   void SaveRunLog();
   QString AskForLogFile();
   /// Help > "Verlauf der Updates...": the update history, newest first.
@@ -177,6 +188,9 @@ class TQtUpdateWindow final : public QMainWindow, public updater::UpdateView {
 
   int handlerDepth_ = 0;
   bool closePending_ = false;
+  bool asking_ = false;
+  bool stopping_ = false;
+  bool stopLimitPassed_ = false;
   bool closed_ = false;
 };
 

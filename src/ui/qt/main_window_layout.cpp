@@ -232,7 +232,7 @@ void TQtUpdateWindow::BuildMenu() {
   help->setObjectName("Help");
   AddItem(help, "Readme", "&Read me ...", 0, [this] { form_->ReadmeClick(); });
   AddItem(help, "SWVersion", "&Version ...", 0, [this] { form_->SWVersionClick(); });
-  AddItem(help, "SaveRunLog", "&Save run log...", 0, [this] { SaveRunLog(); });
+  AddItem(help, "SaveRunLog", "&Protokoll des Laufs speichern...", 0, [this] { SaveRunLog(); });
   // Not one of the logic's items: the history is there without an installation.
   QAction* history = help->addAction(ToQt("&Verlauf der Updates..."));
   history->setObjectName("UpdateHistory");

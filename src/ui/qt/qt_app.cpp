@@ -49,6 +49,7 @@ int RunOnInstallation(QtMessageLoop& loop, const updater::Installation& installa
     } else if (!window.WindowClosed()) {
       QApplication::exec();
     }
+    if (form.Outcome() == updater::RunOutcome::Interrupted) exitCode = kWindowInterrupted;
     window.AttachForm(nullptr);
   } catch (const std::exception& error) {
     exitCode = ShowFatalError(error.what());

@@ -11,6 +11,9 @@ enum WindowExit : int {
                        ///< the window was closed without an installation
   kWindowNoDisplay = 5,  ///< there is no display to open the window on
   kWindowInternalError = 6,  ///< an exception escaped the message loop (the message was shown)
+  kWindowInterrupted = 130,  ///< the window was closed while a run was under way (after the
+                             ///< question, when programming): the run ended as interrupted,
+                             ///< as Ctrl+C ends a console run
 };
 
 /// True when Qt can open a window here: a display (DISPLAY or

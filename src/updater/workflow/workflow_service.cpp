@@ -128,6 +128,10 @@ void TWorkflow::EndInterrupted() {
   StopAwaitingReport();
   form_.StopSecTimer();
   form_.StopTitleTimer();
+  // What the log area held belongs to the run before it stopped (the download
+  // time, the programming line): the interruption is the run's last word, as
+  // a failure's abort text is, for the user, the history and --all alike.
+  View().ClearLog();
   LogText(Output().Pick(texts::kInterrupted));
   // A download under way tells its own abort; otherwise the instrument may
   // wait in its boot loader, and the abort text says how to go on from there.
