@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "ui/console/console_app.h"
+#include "ui/console/terminal_wording.h"
 
 namespace console {
 namespace {
@@ -113,7 +114,7 @@ std::string FleetPort::FailureText() const {
     for (std::size_t start = 0; start <= line.size();) {
       std::size_t end = line.find_first_of("\r\n", start);
       if (end == std::string::npos) end = line.size();
-      if (end > start) text += (text.empty() ? "" : "\n") + line.substr(start, end - start);
+      if (end > start) text += (text.empty() ? "" : "\n") + TerminalWording(line.substr(start, end - start));
       start = end + 1;
     }
   }
