@@ -264,7 +264,9 @@ TEST_F(FleetRun, LeavesTheCurrentWithYesOrNoAndWritesThemOnlyWithForce) {
                 current.find("current") != std::string::npos)
         << answer << text;
     EXPECT_EQ(Erases(instruments_[0]->dump), erasesOfFirstRun) << answer;
-    EXPECT_NE(SummaryRow(text, "COM2").find("-> 1.20  updated"), std::string::npos) << answer << text;
+    // The outdated one is updated by the first of these fleets, and current for the second.
+    const char* second = std::string(answer) == "--no" ? "1.10 -> 1.20  updated" : " 1.20     current";
+    EXPECT_NE(SummaryRow(text, "COM2").find(second), std::string::npos) << answer << text;
   }
   for (std::size_t i = 0; i < instruments_.size(); ++i) EXPECT_EQ(MemoryVerdict(i), "") << "COM" << i + 1;
   TempInstallation forced;
@@ -280,15 +282,16 @@ TEST_F(FleetRun, LeavesTheCurrentWithYesOrNoAndWritesThemOnlyWithForce) {
 // Two fleets given the same --log name: the second finds the first writing
 // run.COM1.log and starts no worker, instead of overwriting it.
 TEST_F(FleetRun, ASecondFleetWithTheSameLogNameIsRefused) {
-  AddInstruments(1);
+  AddInstruments(2);
   TempInstallation out;
-  const auto first = StartFleet(PortList(), out);
+  const auto first = StartFleet(instruments_[0]->sim->Pty(), out);
   ASSERT_TRUE(AwaitInFile(out.Path() + "/run.COM1.log", "RX data block")) << first->Out();
   TempInstallation secondOut;
-  UpdaterProcess second({"--console", "--all", "--yes", "--dir", install_.Path(), "--ports", PortList(), "--log",
-                         out.Path() + "/run.log"},
+  UpdaterProcess second({"--console", "--all", "--yes", "--dir", install_.Path(), "--ports",
+                         instruments_[1]->sim->Pty(), "--log", out.Path() + "/run.log"},
                         secondOut.Path() + "/out.txt");
   EXPECT_EQ(second.Wait(), 5) << second.Out();
+  EXPECT_EQ(instruments_[1]->dump.Read("state.json").find(kNewVersion), std::string::npos);
   EXPECT_NE(second.Out().find("run.COM1.log is being written by another running instrument-updater"),
             std::string::npos)
       << second.Out();
