@@ -23,18 +23,18 @@ TEST(TerminalWording, WindowInstructionsBecomeWhatToDoInATerminal) {
        "Connect the NAME to the PC, switch it on; the search starts by itself."},
       {"Verbinden Sie NAME mit dem PC, schalten Sie es ein und drücken Sie OK.",
        "Verbinden Sie NAME mit dem PC, schalten Sie es ein; die Suche beginnt von selbst."},
-      {"Then press OK to start again.", "Then start instrument-updater again."},
-      {"Starten Sie dann mit OK erneut.", "Starten Sie dann instrument-updater erneut."},
+      {"Then press OK to start again.", "Then start the update again."},
+      {"Starten Sie dann mit OK erneut.", "Starten Sie dann das Update erneut."},
       {"Confirm with the Ok-button!", "The search goes on by itself."},
       {"Bestätigen Sie dies danach mit dem Ok-Button!", "Danach sucht das Programm von selbst weiter."},
       {"Exit the Windows program under File/Exit.", "instrument-updater ends by itself."},
       {"Beenden Sie das Windows-Programm unter Datei/Beenden.", "instrument-updater beendet sich von selbst."},
       {"Close the window program with File/Exit.", "instrument-updater ends by itself."},
       {"Close the window program with File/Exit and start the program for a new download",
-       "Start instrument-updater again for a new download."},
+       "Start the update again for a new download."},
       {"Beenden Sie das Windows-Programm unter Datei/Beenden und starten Sie das Programm erneut für eine "
        "Neuprogrammierung.",
-       "Starten Sie instrument-updater erneut für eine Neuprogrammierung."},
+       "Starten Sie das Update erneut für eine Neuprogrammierung."},
       {"Press OK to continue", "Press OK to continue"},  // not one of the window's instructions
       {"", ""},
   };

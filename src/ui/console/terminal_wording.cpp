@@ -13,14 +13,14 @@ constexpr Rewording kRewordings[] = {
     // The start text: the console searches as soon as it starts.
     {"switch it on and press OK.", "switch it on; the search starts by itself."},
     {"schalten Sie es ein und drücken Sie OK.", "schalten Sie es ein; die Suche beginnt von selbst."},
-    // Abort texts: the next attempt is a new run.
-    {"Then press OK to start again.", "Then start instrument-updater again."},
-    {"Starten Sie dann mit OK erneut.", "Starten Sie dann instrument-updater erneut."},
+    // Abort texts: the next attempt is the console's question to start again, or a new run.
+    {"Then press OK to start again.", "Then start the update again."},
+    {"Starten Sie dann mit OK erneut.", "Starten Sie dann das Update erneut."},
     {"Close the window program with File/Exit and start the program for a new download",
-     "Start instrument-updater again for a new download."},
+     "Start the update again for a new download."},
     {"Beenden Sie das Windows-Programm unter Datei/Beenden und starten Sie das Programm erneut für eine "
      "Neuprogrammierung.",
-     "Starten Sie instrument-updater erneut für eine Neuprogrammierung."},
+     "Starten Sie das Update erneut für eine Neuprogrammierung."},
     // Success texts: the console ends by itself.
     {"Exit the Windows program under File/Exit.", "instrument-updater ends by itself."},
     {"Close the window program with File/Exit.", "instrument-updater ends by itself."},
