@@ -204,10 +204,14 @@ TEST(FleetScreen, NarrowStatusLinesKeepPortPhaseAndPercent) {
       {20, "COM2  program 42%"},
   };
   for (const auto& c : cases) EXPECT_EQ(StatusLine(port, c.width), c.line) << c.width;
+  // A family's next pass starts again at 0 %: named, it keeps its place on a narrow line.
+  port.Apply(*ProgressLine::Parse(R"({"event":"progress","percent":3})"));
+  EXPECT_EQ(StatusLine(port, 49), "COM2  Meter C1  08150001  program pass 2 3%");
+  EXPECT_EQ(StatusLine(port, 30), "COM2  program pass 2 3%");
   std::ostringstream out;
   FleetScreen screen(out, true, 50);
   screen.Redraw({port});
-  EXPECT_NE(out.str().find("program 42%"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("program pass 2 3%"), std::string::npos) << out.str();
 }
 
 // The outcome of a port is shown once at the end: in the table, not also in

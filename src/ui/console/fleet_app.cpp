@@ -347,7 +347,7 @@ class FleetRun {
         if (line.Has(key)) screen_.Say(port, std::string(key) + ": " + line.Text(key), ports_);
       }
     } else if (event == "progress" && port.percent / kFleetPercentStep > percentBefore / kFleetPercentStep) {
-      screen_.Say(port, "program " + std::to_string(port.percent) + "%", ports_);
+      screen_.Say(port, "program " + port.PercentText(), ports_);
     } else if (event == "log") {
       for (const std::string& part : SplitLogText(line.Text("text"))) screen_.Say(port, TerminalWording(part), ports_);
     }

@@ -80,13 +80,19 @@ void FleetPort::Apply(const ProgressLine& line) {
       if (versionBefore.empty()) versionBefore = versionNow;
     }
   } else if (event == "progress") {
-    percent = static_cast<int>(line.Number("percent").value_or(percent));
+    const int now = static_cast<int>(line.Number("percent").value_or(percent));
+    if (percent >= 0 && now < percent) ++pass;
+    percent = now;
   } else if (event == "log") {
     lastWords.push_back(line.Text("text"));
     if (lastWords.size() > kLastWordsKept) lastWords.pop_front();
   } else if (event == "clear") {
     lastWords.clear();
   }
+}
+
+std::string FleetPort::PercentText() const {
+  return (pass > 1 ? "pass " + std::to_string(pass) + " " : std::string()) + std::to_string(percent) + "%";
 }
 
 void FleetPort::Ended(int exitCode, Clock::time_point when) {

@@ -21,7 +21,7 @@ std::string JoinKnown(std::initializer_list<std::string> parts) {
 std::string PhaseText(const FleetPort& port) {
   if (port.outcome != PortOutcome::Running) return OutcomeName(port.outcome);
   std::string text = PhaseName(port.phase);
-  if (port.phase == RunPhase::Program && port.percent >= 0) text += " " + std::to_string(port.percent) + "%";
+  if (port.phase == RunPhase::Program && port.percent >= 0) text += " " + port.PercentText();
   return text;
 }
 
