@@ -375,4 +375,21 @@ TEST(FleetOutcome, ACurrentInstrumentWithTwoComponentsEndsTheFleetWell) {
   EXPECT_NE(out.Read("run.COM1.log").find("exit code 2"), std::string::npos) << "the single run's own code";
 }
 
+// Without the version check a newer instrument is programmed with the
+// offered version: leaving current instruments alone must not leave it.
+TEST(FleetOutcome, WithoutTheVersionCheckANewerInstrumentIsStillProgrammed) {
+  ASSERT_EQ(::setenv("UPDATER_TIME_SCALE", "20", 1), 0);
+  TempInstallation install, dump, out;
+  std::filesystem::copy(std::string(EXAMPLES_DIR) + "/" + kPreset, install.Path(),
+                        std::filesystem::copy_options::recursive);
+  Simulator sim(dump.Path(), {"version=2.00"}, {}, kPreset);
+  ASSERT_FALSE(sim.Pty().empty());
+  UpdaterProcess run(std::vector<std::string>{"--console", "--all", "--yes", "--no-version-check", "--dir",
+                                              install.Path(), "--ports", sim.Pty()},
+                     out.Path() + "/out.txt");
+  EXPECT_EQ(run.Wait(), 0) << run.Out();
+  EXPECT_NE(SummaryRow(run.Out(), "COM1").find("2.00 -> 1.20  updated"), std::string::npos) << run.Out();
+  EXPECT_TRUE(AwaitInFile(dump.Path() + "/state.json", kNewVersion));
+}
+
 }  // namespace

@@ -293,6 +293,7 @@ TEST(FleetOptions, AllNeedsAnAnswerAndRefusesWhatChoosesOneRun) {
       {{"--all", "--yes", "--force"}, ""},
       {{"--console", "--yes", "--force"}, "--force goes with --all"},
       {{"--all", "--yes", "--force", "--leave-current"}, "exclude each other"},
+      {{"--all", "--no", "--force"}, "--force needs --yes"},
   };
   for (const Case& c : cases) {
     const ParsedCommandLine parsed = ParseCommandLine(c.args);

@@ -94,6 +94,7 @@ std::string CheckCombination(const ConsoleOptions& o) {
   // A single run asks before it writes the version an instrument already has.
   if (o.force && !o.all) return "--force goes with --all: a single run asks before it writes the same version again";
   if (o.force && o.leaveCurrent) return "--force and --leave-current exclude each other";
+  if (o.force && o.answers == Answers::No) return "--force needs --yes: --no declines writing the same version again";
   return {};
 }
 
@@ -186,8 +187,8 @@ Options:
                        per port (FILE.COM3.log); a summary table at the end.
                        An instrument that has the offered version is left as
                        it is (outcome current), with --yes as with --no
-  --force              with --all: write instruments that have the offered
-                       version again
+  --force              with --all --yes: write instruments that have the
+                       offered version again
   --leave-current      leave an instrument that has the offered version as it
                        is without asking (what --all's workers do without
                        --force)
