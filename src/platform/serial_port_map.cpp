@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,6 +64,35 @@ std::vector<std::string> ParsePortList(std::string_view text, std::size_t maxEnt
     text.remove_prefix(cut + 1);
   }
   return paths;
+}
+
+namespace {
+
+// What makes two entries one device: the node they lead to (links followed),
+// else, for a path that does not exist (yet), the path as written.
+std::string DeviceKey(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return "path:" + path;
+  return "node:" + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+}
+
+}  // namespace
+
+std::string DuplicatePort(const std::vector<std::string>& paths) {
+  std::vector<std::string> keys;
+  keys.reserve(paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    keys.push_back(paths[i].empty() ? std::string() : DeviceKey(paths[i]));
+    if (keys[i].empty()) continue;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (keys[j] != keys[i]) continue;
+      const auto com = [&](std::size_t k) { return "COM" + std::to_string(k + 1) + " " + paths[k]; };
+      if (paths[j] == paths[i]) return paths[i] + " is listed twice (COM" + std::to_string(j + 1) + " and COM" +
+                                        std::to_string(i + 1) + ")";
+      return com(j) + " and " + com(i) + " are the same device";
+    }
+  }
+  return {};
 }
 
 bool SerialDeviceOrder(std::string_view name, int& rank, long& number) {

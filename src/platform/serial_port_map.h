@@ -20,6 +20,12 @@ namespace platform {
 /// dropped, empty entries kept as "". At most `maxEntries` entries.
 std::vector<std::string> ParsePortList(std::string_view text, std::size_t maxEntries = 256);
 
+/// The first device listed twice, by path or through a link to the same
+/// device node: "COM1 /dev/ttyUSB0 and COM3 /dev/serial/by-id/x are the same
+/// device". Empty when every entry is another device. Two workers (or two
+/// COM numbers of one run) on one device would read each other's replies.
+std::string DuplicatePort(const std::vector<std::string>& paths);
+
 /// The real serial devices of this machine, in the order COM numbers are handed
 /// out: /dev/ttyS* with a UART behind them, then /dev/ttyUSB*, /dev/ttyACM*,
 /// /dev/ttyAMA*, /dev/ttymxc*, /dev/rfcomm*; each family by its number.

@@ -166,6 +166,11 @@ class TUpdateForm : private ReplyListener {
   void SetIdentifyOnly(bool on) { identifyOnly_ = on; }
   bool IdentifyOnly() const { return identifyOnly_; }
 
+  /// An instrument that has the offered version is left as it is without
+  /// the question whether to program it anyway (a fleet run unless forced).
+  void SetLeaveCurrent(bool on) { leaveCurrent_ = on; }
+  bool LeaveCurrent() const { return leaveCurrent_; }
+
   /// The run log: everything on the line, kept for "Save run log..." and,
   /// once a file is opened on it, written as the run goes.
   RunLog& Trace() { return runLog_; }
@@ -243,6 +248,7 @@ class TUpdateForm : private ReplyListener {
   std::int32_t airPressureRow_ = -1;
   bool versionCheck_ = true;
   bool identifyOnly_ = false;
+  bool leaveCurrent_ = false;
   std::int32_t titleTicks_ = 0;
   float expectedTicks_ = 1.0f;
   RunOutcome outcome_ = RunOutcome::None;

@@ -86,7 +86,8 @@ TEST_P(BasicLoaderWayBack, NextStartAfterAPowerCycleUpdatesTheTerminal) {
   EXPECT_EQ(testing::RunConsoleOn(sim.Pty(), run.install.Path(), first), kExitFailed) << first;
   EXPECT_NE(first.find("Programming abort !"), std::string::npos) << first;
   EXPECT_NE(first.find("Disconnect the Meter T3 from power supply unit and COM"), std::string::npos) << first;
-  EXPECT_NE(first.find("start the program for a new download"), std::string::npos) << first;
+  // The console's form of "Close the window program with File/Exit and start the program ...".
+  EXPECT_NE(first.find("Start the update again for a new download."), std::string::npos) << first;
 
   ASSERT_TRUE(sim.Act("clear-faults"));
   ASSERT_TRUE(sim.Act("power-cycle"));

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -239,21 +240,69 @@ TEST_F(FleetRun, CtrlCStopsEveryWorkerSafelyAndTheNextRunUpdatesThem) {
   ExpectStoppedSafelyAndUpdatedAgain(out, "130");
 }
 
-// --no answers the question whether to program the same version again: an
-// instrument that is current stays as it is, and that ends the fleet well.
-TEST_F(FleetRun, WithNoUpdatesTheOutdatedAndLeavesTheCurrent) {
+// The simulator's count of erase commands ("erases" in its state), -1 when
+// its state does not tell.
+long Erases(const TempInstallation& dump) {
+  const std::string state = dump.Read("state.json");
+  constexpr std::string_view kKey = "\"erases\": ";
+  const std::size_t at = state.find(kKey);
+  if (at == std::string::npos) return -1;
+  return std::strtol(state.c_str() + at + kKey.size(), nullptr, 10);
+}
+
+// An instrument that is current stays as it is, whether the fleet answers
+// the questions with Yes or No: its flash is not erased again, and that ends
+// the fleet well. Only --force writes it again.
+TEST_F(FleetRun, LeavesTheCurrentWithYesOrNoAndWritesThemOnlyWithForce) {
   AddInstruments(2);
-  TempInstallation first, out;
+  TempInstallation first;
   ASSERT_EQ(StartFleet(instruments_[0]->sim->Pty(), first)->Wait(), 0);
-  const auto run = StartFleet(PortList(), out, "--no");
-  EXPECT_EQ(run->Wait(), 0) << run->Out();
-  const std::string text = run->Out();
-  const std::string current = SummaryRow(text, "COM1");
-  EXPECT_TRUE(current.find(" 1.20 ") != std::string::npos && current.find("->") == std::string::npos &&
-              current.find("current") != std::string::npos)
-      << text;
-  EXPECT_NE(SummaryRow(text, "COM2").find("1.10 -> 1.20  updated"), std::string::npos) << text;
+  const long erasesOfFirstRun = Erases(instruments_[0]->dump);
+  ASSERT_GT(erasesOfFirstRun, 0);
+  for (const char* answer : {"--no", "--yes"}) {
+    TempInstallation out;
+    const auto run = StartFleet(PortList(), out, answer);
+    EXPECT_EQ(run->Wait(), 0) << answer << run->Out();
+    const std::string text = run->Out();
+    const std::string current = SummaryRow(text, "COM1");
+    EXPECT_TRUE(current.find(" 1.20 ") != std::string::npos && current.find("->") == std::string::npos &&
+                current.find("current") != std::string::npos)
+        << answer << text;
+    EXPECT_EQ(Erases(instruments_[0]->dump), erasesOfFirstRun) << answer;
+    // The outdated one is updated by the first of these fleets, and current for the second.
+    const char* second = std::string(answer) == "--no" ? "1.10 -> 1.20  updated" : " 1.20     current";
+    EXPECT_NE(SummaryRow(text, "COM2").find(second), std::string::npos) << answer << text;
+  }
   for (std::size_t i = 0; i < instruments_.size(); ++i) EXPECT_EQ(MemoryVerdict(i), "") << "COM" << i + 1;
+  TempInstallation forced;
+  UpdaterProcess run({"--console", "--all", "--yes", "--force", "--dir", install_.Path(), "--ports",
+                      instruments_[0]->sim->Pty()},
+                     forced.Path() + "/out.txt");
+  EXPECT_EQ(run.Wait(), 0) << run.Out();
+  EXPECT_NE(SummaryRow(run.Out(), "COM1").find("1.20 -> 1.20  updated"), std::string::npos) << run.Out();
+  EXPECT_GT(Erases(instruments_[0]->dump), erasesOfFirstRun);
+  EXPECT_EQ(MemoryVerdict(0), "");
+}
+
+// Two fleets given the same --log name: the second finds the first writing
+// run.COM1.log and starts no worker, instead of overwriting it.
+TEST_F(FleetRun, ASecondFleetWithTheSameLogNameIsRefused) {
+  AddInstruments(2);
+  TempInstallation out;
+  const auto first = StartFleet(instruments_[0]->sim->Pty(), out);
+  ASSERT_TRUE(AwaitInFile(out.Path() + "/run.COM1.log", "RX data block")) << first->Out();
+  TempInstallation secondOut;
+  UpdaterProcess second({"--console", "--all", "--yes", "--dir", install_.Path(), "--ports",
+                         instruments_[1]->sim->Pty(), "--log", out.Path() + "/run.log"},
+                        secondOut.Path() + "/out.txt");
+  EXPECT_EQ(second.Wait(), 5) << second.Out();
+  EXPECT_EQ(instruments_[1]->dump.Read("state.json").find(kNewVersion), std::string::npos);
+  EXPECT_NE(second.Out().find("run.COM1.log is being written by another running instrument-updater"),
+            std::string::npos)
+      << second.Out();
+  EXPECT_EQ(first->Wait(), 0) << first->Out();
+  EXPECT_NE(out.Read("run.COM1.log").find("exit code 0"), std::string::npos);
+  EXPECT_EQ(MemoryVerdict(0), "");
 }
 
 TEST_F(FleetRun, RefusesToStartWithoutAnAnswerForTheQuestions) {
@@ -329,6 +378,23 @@ TEST(FleetOutcome, ACurrentInstrumentWithTwoComponentsEndsTheFleetWell) {
   EXPECT_EQ(run.Wait(), 0) << run.Out();
   EXPECT_NE(SummaryRow(run.Out(), "COM1").find("current"), std::string::npos) << run.Out();
   EXPECT_NE(out.Read("run.COM1.log").find("exit code 2"), std::string::npos) << "the single run's own code";
+}
+
+// Without the version check a newer instrument is programmed with the
+// offered version: leaving current instruments alone must not leave it.
+TEST(FleetOutcome, WithoutTheVersionCheckANewerInstrumentIsStillProgrammed) {
+  ASSERT_EQ(::setenv("UPDATER_TIME_SCALE", "20", 1), 0);
+  TempInstallation install, dump, out;
+  std::filesystem::copy(std::string(EXAMPLES_DIR) + "/" + kPreset, install.Path(),
+                        std::filesystem::copy_options::recursive);
+  Simulator sim(dump.Path(), {"version=2.00"}, {}, kPreset);
+  ASSERT_FALSE(sim.Pty().empty());
+  UpdaterProcess run(std::vector<std::string>{"--console", "--all", "--yes", "--no-version-check", "--dir",
+                                              install.Path(), "--ports", sim.Pty()},
+                     out.Path() + "/out.txt");
+  EXPECT_EQ(run.Wait(), 0) << run.Out();
+  EXPECT_NE(SummaryRow(run.Out(), "COM1").find("2.00 -> 1.20  updated"), std::string::npos) << run.Out();
+  EXPECT_TRUE(AwaitInFile(dump.Path() + "/state.json", kNewVersion));
 }
 
 }  // namespace

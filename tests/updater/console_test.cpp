@@ -51,6 +51,7 @@ TEST(ConsoleOptions, UsageErrors) {
                                              {"--lab", "--model", "1"},
                                              {"--bogus"},
                                              {"--ports", ","},
+                                             {"--ports", ": ,"},
                                              {"--debug=1"},
                                              {"--dir="},
                                              {"--identify", "--lab"},
@@ -145,11 +146,11 @@ TEST_F(ConsoleViewTest, ProgressWithoutTerminalIsALineAtEachTenth) {
   view.SetStatusPanel(4, "Update [ready]");  // the end: said by the log, not here
   view.SetStatusPanel(4, " 1.5 %");    // the next run
   view.SetStatusPanel(4, " 35.0 %");   // a jump still gives every tenth
-  view.SetStatusPanel(4, "A   9.0 %"); // a retried pass starts again from the bottom
+  view.SetStatusPanel(4, "A   9.0 %"); // a retried pass starts again from the bottom, named
   view.SetStatusPanel(4, "A   21.0 %");
   EXPECT_EQ(out_.str(),
-            "10 %\n20 %\n30 %\n40 %\n50 %\n60 %\n70 %\n80 %\n90 %\n100 %\n"
-            "10 %\n20 %\n30 %\n10 %\n20 %\n");
+            "10 %\n20 %\n30 %\n40 %\n50 %\n60 %\n70 %\n80 %\n90 %\n100 %\nwaiting for the instrument\n"
+            "10 %\n20 %\n30 %\npass 2: 10 %\npass 2: 20 %\n");
 }
 
 TEST_F(ConsoleViewTest, ProgressOnATerminalIsOneLineRewritten) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,55 @@ TEST(FleetScreen, SummaryHasARowPerPortAndTheFailureTextUnderAFailedOne) {
   EXPECT_EQ(PrefixedLine(failed, "[program]"), "COM2  [program]");
 }
 
+// A narrow terminal gives up the device, then the instrument, then the
+// serial number; port, phase and percent always stay.
+TEST(FleetScreen, NarrowStatusLinesKeepPortPhaseAndPercent) {
+  FleetPort port = PortWith(2, kIdentified);
+  port.Apply(*ProgressLine::Parse(R"({"event":"phase","phase":"program"})"));
+  port.Apply(*ProgressLine::Parse(R"({"event":"progress","percent":42})"));
+  port.byId = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KXYZ1-if00-port0";
+  const struct {
+    std::size_t width;
+    const char* line;
+  } cases[] = {
+      {0, "COM2  /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KXYZ1-if00-port0  Meter C1  08150001  program 42%"},
+      {49, "COM2  Meter C1  08150001  program 42%"},
+      {30, "COM2  08150001  program 42%"},
+      {20, "COM2  program 42%"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StatusLine(port, c.width), c.line) << c.width;
+  // A family's next pass starts again at 0 %: named, it keeps its place on a narrow line.
+  port.Apply(*ProgressLine::Parse(R"({"event":"progress","percent":3})"));
+  EXPECT_EQ(StatusLine(port, 49), "COM2  Meter C1  08150001  program pass 2 3%");
+  EXPECT_EQ(StatusLine(port, 30), "COM2  program pass 2 3%");
+  std::ostringstream out;
+  FleetScreen screen(out, true, 50);
+  screen.Redraw({port});
+  EXPECT_NE(out.str().find("program pass 2 3%"), std::string::npos) << out.str();
+}
+
+// The outcome of a port is shown once at the end: in the table, not also in
+// the status block left above it.
+TEST(FleetScreen, EachOutcomeOnceAtTheEnd) {
+  for (const bool terminal : {true, false}) {
+    FleetPort port = PortWith(1, kIdentified);
+    port.Ended(2, FleetPort::Clock::now());
+    std::ostringstream out;
+    FleetScreen screen(out, terminal, 80);
+    screen.Redraw({port});
+    const std::size_t blockEnd = out.str().size();
+    screen.Summary({port});
+    // On a terminal the status block goes (the cursor up over it, erased to
+    // the end) before the table is written.
+    const std::string end = out.str().substr(blockEnd);
+    if (terminal) EXPECT_EQ(end.substr(0, 8), "\033[1A\r\033[J");
+    const std::string shown = terminal ? end : out.str();
+    const std::size_t first = shown.find("not programmed");
+    EXPECT_NE(first, std::string::npos) << shown;
+    EXPECT_EQ(shown.find("not programmed", first + 1), std::string::npos) << terminal << shown;
+  }
+}
+
 TEST(FleetExitCode, FailedBeforeNoneFoundBeforeLeftByDecision) {
   const auto with = [](std::vector<PortOutcome> outcomes) {
     std::vector<FleetPort> ports(outcomes.size());
@@ -215,7 +265,14 @@ TEST(FleetWorker, LogNamesPortListsAndArguments) {
   options.debug = true;
   EXPECT_EQ(WorkerArguments(options, port, "/opt/inst"),
             (std::vector<std::string>{"--console", "--no", "--progress-fd", "3", "--dir", "/opt/inst", "--log",
-                                      "run.COM3.log", "--debug"}));
+                                      "run.COM3.log", "--debug", "--leave-current"}));
+  // --yes answers the run's questions; a current instrument is written again only when forced.
+  options.answers = Answers::Yes;
+  options.force = true;
+  options.logFile.clear();
+  options.debug = false;
+  EXPECT_EQ(WorkerArguments(options, port, ""),
+            (std::vector<std::string>{"--console", "--yes", "--progress-fd", "3"}));
 }
 
 TEST(FleetOptions, AllNeedsAnAnswerAndRefusesWhatChoosesOneRun) {
@@ -233,6 +290,10 @@ TEST(FleetOptions, AllNeedsAnAnswerAndRefusesWhatChoosesOneRun) {
       {{"--progress-fd", "2"}, "invalid value"},
       {{"--progress-fd", "x"}, "invalid value"},
       {{"--console", "--progress-fd", "3"}, ""},
+      {{"--all", "--yes", "--force"}, ""},
+      {{"--console", "--yes", "--force"}, "--force goes with --all"},
+      {{"--all", "--yes", "--force", "--leave-current"}, "exclude each other"},
+      {{"--all", "--no", "--force"}, "--force needs --yes"},
   };
   for (const Case& c : cases) {
     const ParsedCommandLine parsed = ParseCommandLine(c.args);

@@ -9,7 +9,9 @@
 #include "history/history_record.h"
 #include "platform/environment.h"
 #include "platform/plain_message_loop.h"
+#include "platform/serial_port_map.h"
 #include "ui/console/interrupt_watcher.h"
+#include "ui/console/log_lock.h"
 #include "ui/console/progress_view.h"
 #include "updater/app_texts.h"
 #include "run/bilingual_text.h"
@@ -104,6 +106,7 @@ SessionEnd RunSession(const ConsoleOptions& options, updater::TUpdateForm& form,
   if (options.debug) form.FormKeyUp(updater::HiddenKey::ToggleDebug);
   if (options.noVersionCheck) form.FormKeyUp(updater::HiddenKey::ToggleVersionCheck);
   form.SetIdentifyOnly(options.identify);
+  form.SetLeaveCurrent(options.leaveCurrent);
   if (!StartRun(options, form, view)) {
     view.AddLogLine(kItemNotAvailable.Pick(form.Language()));
     form.Close();
@@ -150,8 +153,16 @@ bool ApplyInstallationOptions(ConsoleOptions& options, updater::Installation& in
     options.logFile = platform::CurrentDirectory() + "/" + options.logFile;
   if (!options.ports.empty()) {
     std::string list;
-    for (const std::string& port : options.ports) list += (list.empty() ? "" : ",") + port;
+    for (std::size_t i = 0; i < options.ports.size(); ++i) list += (i == 0 ? "" : ",") + options.ports[i];
     ::setenv("UPDATER_PORTS", list.c_str(), 1);
+  }
+  // One device at two COM numbers would have two readers of its replies.
+  if (const char* list = std::getenv("UPDATER_PORTS"); list != nullptr) {
+    const std::string twice = platform::DuplicatePort(platform::ParsePortList(list));
+    if (!twice.empty()) {
+      error = twice + ": each serial device may be given only once (--ports or UPDATER_PORTS)";
+      return false;
+    }
   }
   if (!options.dir.empty()) {
     if (::chdir(options.dir.c_str()) != 0) {
@@ -183,6 +194,8 @@ int RunConsole(const ConsoleOptions& options, const updater::Installation& insta
     return end.exitCode;
   };
   if (NoUsablePort(loop, shown)) return ended(ExitOnly(kExitNotFound));
+  // Held until the form has closed the log it writes.
+  std::unique_ptr<LogLock> logLock;
   updater::TUpdateForm form(loop, shown, installation);
   // The upper bound of the estimate whatever way the run programs: a watcher
   // derives its limit from it.
@@ -190,11 +203,16 @@ int RunConsole(const ConsoleOptions& options, const updater::Installation& insta
     progress->SetDownloadEstimate(
         [&form] { return static_cast<int>(updater::DownloadMinutes(updater::DK_LONG, form.Record(), true)); });
   }
-  if (!options.logFile.empty() && !form.Trace().OpenFile(options.logFile)) {
-    shown.AddLogLine("Cannot write the log file " + options.logFile);
-    return ended(ExitOnly(kExitUsage));
+  if (!options.logFile.empty()) {
+    std::string why;
+    logLock = LogLock::Take(options.logFile, why);
+    if (!logLock || !form.Trace().OpenFile(options.logFile)) {
+      shown.AddLogLine(why.empty() ? "Cannot write the log file " + options.logFile : why);
+      return ended(ExitOnly(kExitUsage));
+    }
   }
   const SessionEnd end = RunSession(options, form, view);
+  view.EndOutput();
   form.Trace().Note("exit code " + std::to_string(end.exitCode));
   return ended(end);
 }

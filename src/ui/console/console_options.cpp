@@ -1,23 +1,22 @@
 #include "ui/console/console_options.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
+
+#include "platform/serial_port_map.h"
 
 namespace console {
 namespace {
 
 constexpr const char* kProgramVersion = "instrument-updater " UPDATER_VERSION;
 
-void SplitPorts(const std::string& value, std::vector<std::string>& ports) {
-  std::size_t start = 0;
-  while (start <= value.size()) {
-    const std::size_t end = value.find_first_of(",:", start);
-    const std::string path = value.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!path.empty()) ports.push_back(path);
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
+// Read as UPDATER_PORTS is: an empty entry leaves its COM number unused
+// (",,/dev/ttyUSB0" is COM3). A list without any path is no list.
+bool ReadPorts(const std::string& value, std::vector<std::string>& ports) {
+  ports = platform::ParsePortList(value);
+  return std::any_of(ports.begin(), ports.end(), [](const std::string& path) { return !path.empty(); });
 }
 
 bool ReadModel(const std::string& value, int& model) {
@@ -64,6 +63,8 @@ const std::map<std::string, Flag>& Flags() {
       {"--csv", [](ConsoleOptions& o) { o.csv = true; }},
       {"--verify-history", [](ConsoleOptions& o) { o.verifyHistory = true; }},
       {"--all", [](ConsoleOptions& o) { o.all = o.console = true; }},
+      {"--force", [](ConsoleOptions& o) { o.force = true; }},
+      {"--leave-current", [](ConsoleOptions& o) { o.leaveCurrent = o.console = true; }},
   };
   return flags;
 }
@@ -72,10 +73,7 @@ const std::map<std::string, Valued>& ValuedOptions() {
   static const std::map<std::string, Valued> options{
       {"--dir", [](ConsoleOptions& o, const std::string& v) { return !(o.dir = v).empty(); }},
       {"--ports",
-       [](ConsoleOptions& o, const std::string& v) {
-         SplitPorts(v, o.ports);
-         return !o.ports.empty();
-       }},
+       [](ConsoleOptions& o, const std::string& v) { return ReadPorts(v, o.ports); }},
       {"--model", [](ConsoleOptions& o, const std::string& v) { return ReadModel(v, o.model); }},
       {"--progress-fd", [](ConsoleOptions& o, const std::string& v) { return ReadProgressFd(v, o.progressFd); }},
       {"--log",
@@ -93,6 +91,10 @@ std::string CheckCombination(const ConsoleOptions& o) {
     return "--identify searches the instrument: no --model or --lab";
   if (o.csv && !o.history) return "--csv goes with --history";
   if (o.history && o.verifyHistory) return "--history and --verify-history exclude each other";
+  // A single run asks before it writes the version an instrument already has.
+  if (o.force && !o.all) return "--force goes with --all: a single run asks before it writes the same version again";
+  if (o.force && o.leaveCurrent) return "--force and --leave-current exclude each other";
+  if (o.force && o.answers == Answers::No) return "--force needs --yes: --no declines writing the same version again";
   return {};
 }
 
@@ -158,7 +160,9 @@ Options:
                        Default: configuration and firmware from the working
                        directory, the firmware list from the program's folder
   --ports PATH,...     use these serial devices as COM1, COM2, ... instead of
-                       discovering the ports (same as UPDATER_PORTS; "," or ":")
+                       discovering the ports (same as UPDATER_PORTS; "," or
+                       ":"; an empty entry leaves its number unused: ",,P" is
+                       COM3); a device listed twice is refused
   --yes | --no         answer every question with Yes or No; without either a
                        question is asked on the terminal, and answered No
                        when there is no terminal
@@ -180,7 +184,14 @@ Options:
   --all                update every instrument found on the ports (--ports, or
                        every serial port) at the same time, one worker per
                        port; needs --yes or --no; --log FILE writes one file
-                       per port (FILE.COM3.log); a summary table at the end
+                       per port (FILE.COM3.log); a summary table at the end.
+                       An instrument that has the offered version is left as
+                       it is (outcome current), with --yes as with --no
+  --force              with --all --yes: write instruments that have the
+                       offered version again
+  --leave-current      leave an instrument that has the offered version as it
+                       is without asking (what --all's workers do without
+                       --force)
   --progress-fd N      also write the run's progress to descriptor N, one
                        JSON object per line (see the README)
   --list-ports         list the serial ports in COM order with their device,

@@ -26,6 +26,8 @@ struct ConsoleOptions {
   bool csv = false;              ///< --csv: with --history, as CSV
   bool verifyHistory = false;    ///< --verify-history: check the history's chain, then exit
   bool all = false;              ///< --all: every instrument on every listed port at once (implies --console)
+  bool force = false;            ///< --force: --all also writes instruments that have the offered version
+  bool leaveCurrent = false;     ///< --leave-current: an instrument with the offered version is left unasked
   int progressFd = -1;           ///< --progress-fd N: progress events as JSON lines on descriptor N
 };
 

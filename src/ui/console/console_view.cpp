@@ -7,6 +7,7 @@
 #include "core/text_encoding.h"
 #include "language/language.h"
 #include "platform/documents.h"
+#include "ui/console/terminal_wording.h"
 
 namespace console {
 namespace {
@@ -74,6 +75,7 @@ std::string ConsoleView::LabelOf(updater::IdentityField field) const {
 
 void ConsoleView::Translate(std::string_view dialogFile) {
   labels_.clear();
+  german_ = dialogFile.size() >= 4 && dialogFile.substr(dialogFile.size() - 4) == ".Deu";
   language::TLanguage language;
   language.SetDirectory(workDir_);
   language.SetDialogfile(std::string(dialogFile));
@@ -101,7 +103,8 @@ void ConsoleView::ClearProgressLine() {
 
 void ConsoleView::PrintLines(std::string_view text, std::string_view prefix) {
   ClearProgressLine();
-  ForEachLine(text, [&](std::string_view line) { io_.out << Shown(prefix) << Shown(line) << '\n'; });
+  ForEachLine(text,
+              [&](std::string_view line) { io_.out << Shown(prefix) << TerminalWording(Shown(line)) << '\n'; });
   ShowProgress();
   io_.out.flush();
 }
@@ -112,13 +115,38 @@ void ConsoleView::SetIdentityField(updater::IdentityField field, std::string_vie
   if (!text.empty()) PrintLines(LabelOf(field) + " " + std::string(text));
 }
 
+// A family that programs in several passes starts each at 0 %: the pass is
+// named, so the figure going down reads as the next pass, not as lost progress.
+std::string ConsoleView::PassText() const {
+  if (pass_ <= 1) return {};
+  return (german_ ? "Durchgang " : "pass ") + std::to_string(pass_);
+}
+
+// After the last block the run still finishes with the instrument (its
+// clock, the confirming identification) for some seconds.
+std::string ConsoleView::AfterTransferText() const {
+  return german_ ? "warte auf das Ger\xE4t" : "waiting for the instrument";
+}
+
+void ConsoleView::TakePercent(std::optional<float> percent) {
+  if (!percent) {
+    lastPercent_ = -1.0f;
+    pass_ = 1;
+    return;
+  }
+  if (lastPercent_ >= 0.0f && *percent < lastPercent_) ++pass_;
+  lastPercent_ = *percent;
+}
+
 std::string ConsoleView::ProgressText() const {
   std::string text = panels_[kProgressPanel];
+  if (!PassText().empty() && !text.empty()) text = PassText() + "  " + text;
   if (progressMax_ > 0 && progress_ > 0) {
     const int filled = std::min(progress_, progressMax_) * kBarWidth / progressMax_;
     text += (text.empty() ? "[" : "  [") + std::string(static_cast<std::size_t>(filled), '#') +
             std::string(static_cast<std::size_t>(kBarWidth - filled), ' ') + "]";
   }
+  if (lastPercent_ >= 100.0f) text += "  " + AfterTransferText();
   return text;
 }
 
@@ -142,7 +170,9 @@ void ConsoleView::ShowPlainProgress() {
     tenthsPrinted_ = tenths;  // lower: a new pass (a retried data phase, the next run)
     return;
   }
-  while (tenthsPrinted_ < tenths) io_.out << ++tenthsPrinted_ * 10 << " %\n";
+  const std::string pass = PassText().empty() ? std::string() : PassText() + ": ";
+  while (tenthsPrinted_ < tenths) io_.out << pass << ++tenthsPrinted_ * 10 << " %\n";
+  if (tenthsPrinted_ == 10) io_.out << Shown(AfterTransferText()) << '\n';
   io_.out.flush();
 }
 
@@ -150,6 +180,7 @@ void ConsoleView::SetStatusPanel(int panel, std::string_view text) {
   if (panel < 0 || panel >= kStatusPanels) return;
   panels_[panel] = text;
   if (panel != kProgressPanel) return;
+  TakePercent(TrailingPercent(panels_[kProgressPanel]));
   if (!io_.outIsTerminal) {
     ShowPlainProgress();
     return;
@@ -180,6 +211,12 @@ bool ConsoleView::ReadYesNo() {
   std::string answer;
   if (!std::getline(io_.in, answer)) return false;
   return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y' || answer[0] == 'j' || answer[0] == 'J');
+}
+
+void ConsoleView::EndOutput() {
+  if (!progressShown_) return;
+  io_.out << '\n' << std::flush;
+  progressShown_ = false;
 }
 
 bool ConsoleView::AskOnTerminal(std::string_view question) {

@@ -6,10 +6,13 @@
 // else asked on the terminal, else answered No. Progress (status panel 4 and
 // the wait progress bar) is one line rewritten in place on a terminal;
 // otherwise a whole line at each tenth the percentage reaches ("10 %" ..
-// "100 %"), as a log reader expects, and nothing else.
+// "100 %"), as a log reader expects, and nothing else. A family's second
+// and later transfer pass is named ("pass 2"), and after 100 % the line says
+// the run is waiting for the instrument, in the run's language.
 // Main thread only.
 #include <istream>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -33,6 +36,10 @@ class ConsoleView final : public updater::UpdateView {
 
   /// Asks `question` on the terminal (presets do not apply); false without one.
   bool AskOnTerminal(std::string_view question);
+
+  /// Ends the progress line rewritten in place with a line end, so that
+  /// what follows the session (the shell's prompt) starts on a line of its own.
+  void EndOutput();
 
   bool OkEnabled() const { return okEnabled_; }
   bool MenuEnabled(updater::MenuItem item) const;
@@ -77,6 +84,9 @@ class ConsoleView final : public updater::UpdateView {
   bool ReadYesNo();
   /// The answer --yes or --no gives to `text`, written after it.
   bool GivenAnswer(std::string_view text);
+  void TakePercent(std::optional<float> percent);
+  std::string PassText() const;
+  std::string AfterTransferText() const;
 
   ConsoleIo io_;
   Answers answers_;
@@ -86,6 +96,9 @@ class ConsoleView final : public updater::UpdateView {
   int progress_ = 0;
   int progressMax_ = 0;
   bool progressShown_ = false;
+  float lastPercent_ = -1.0f;  ///< the last percentage of this run's transfer, -1 before one
+  int pass_ = 1;              ///< transfers of this run so far: each starts again at 0 %
+  bool german_ = false;       ///< the run's language, as its dialog-text file tells it
   int tenthsPrinted_ = 0;  ///< without a terminal: "10 %" .. this many tenths printed
   bool okEnabled_ = true;
   bool closed_ = false;

@@ -27,6 +27,8 @@
 #include "ui/console/fleet_screen.h"
 #include "ui/console/fleet_worker.h"
 #include "ui/console/line_assembler.h"
+#include "ui/console/log_lock.h"
+#include "ui/console/terminal_wording.h"
 
 namespace console {
 namespace {
@@ -147,6 +149,10 @@ class FleetRun {
       screen_.Note("No serial port found.");
       return kExitNotFound;
     }
+    if (const std::string held = LogHeldByAnother(); !held.empty()) {
+      screen_.Note(LogInUseText(held));
+      return kExitUsage;
+    }
     StartWorkers();
     screen_.Redraw(ports_);
     while (AnyRunning()) Wait();
@@ -173,6 +179,17 @@ class FleetRun {
       port.Ended(kExitFailed, FleetPort::Clock::now());
       screen_.Say(port, error, ports_);
     }
+  }
+
+  // Another run writing a port's log (the same --log given to two fleets):
+  // none of this run's workers starts, rather than some failing halfway.
+  std::string LogHeldByAnother() const {
+    if (options_.logFile.empty()) return {};
+    for (const FleetPort& port : ports_) {
+      const std::string log = PortLogName(options_.logFile, port.ComName());
+      if (port.outcome != PortOutcome::Skipped && LogLock::Held(log)) return log;
+    }
+    return {};
   }
 
   bool AnyRunning() const {
@@ -268,8 +285,9 @@ class FleetRun {
       if (bySignal && !passedOn && !slots_[i].overdue) {
         port.note = "the worker was ended by signal " + std::to_string(code - kExitSignalBase);
       }
+      // The outcome is shown once, in the summary table at the end.
       port.Ended(bySignal && !passedOn ? kExitFailed : code, FleetPort::Clock::now());
-      screen_.Say(port, OutcomeText(port), ports_);
+      screen_.Redraw(ports_);
     }
   }
 
@@ -329,9 +347,9 @@ class FleetRun {
         if (line.Has(key)) screen_.Say(port, std::string(key) + ": " + line.Text(key), ports_);
       }
     } else if (event == "progress" && port.percent / kFleetPercentStep > percentBefore / kFleetPercentStep) {
-      screen_.Say(port, "program " + std::to_string(port.percent) + "%", ports_);
+      screen_.Say(port, "program " + port.PercentText(), ports_);
     } else if (event == "log") {
-      for (const std::string& part : SplitLogText(line.Text("text"))) screen_.Say(port, part, ports_);
+      for (const std::string& part : SplitLogText(line.Text("text"))) screen_.Say(port, TerminalWording(part), ports_);
     }
   }
 

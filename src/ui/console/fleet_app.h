@@ -15,9 +15,10 @@
 // Exit code, first that applies: 128 + the signal when interrupted; 1 when
 // any instrument failed or was stopped; 3 when none was found; 2 when any found instrument
 // was left by decision (newer software, wrong instrument); 0 when every found
-// instrument was updated or already had the offered version. A `--no` run
-// updates outdated instruments and leaves current ones alone, so it also
-// ends with 0 when that is all it found.
+// instrument was updated or already had the offered version. A fleet updates
+// outdated instruments and leaves current ones alone (with --yes as with
+// --no; `--force` writes them again), so it also ends with 0 when that is
+// all it found.
 #include <ostream>
 #include <vector>
 

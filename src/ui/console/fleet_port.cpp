@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "ui/console/console_app.h"
+#include "ui/console/terminal_wording.h"
 
 namespace console {
 namespace {
@@ -79,13 +80,19 @@ void FleetPort::Apply(const ProgressLine& line) {
       if (versionBefore.empty()) versionBefore = versionNow;
     }
   } else if (event == "progress") {
-    percent = static_cast<int>(line.Number("percent").value_or(percent));
+    const int now = static_cast<int>(line.Number("percent").value_or(percent));
+    if (percent >= 0 && now < percent) ++pass;
+    percent = now;
   } else if (event == "log") {
     lastWords.push_back(line.Text("text"));
     if (lastWords.size() > kLastWordsKept) lastWords.pop_front();
   } else if (event == "clear") {
     lastWords.clear();
   }
+}
+
+std::string FleetPort::PercentText() const {
+  return (pass > 1 ? "pass " + std::to_string(pass) + " " : std::string()) + std::to_string(percent) + "%";
 }
 
 void FleetPort::Ended(int exitCode, Clock::time_point when) {
@@ -113,7 +120,7 @@ std::string FleetPort::FailureText() const {
     for (std::size_t start = 0; start <= line.size();) {
       std::size_t end = line.find_first_of("\r\n", start);
       if (end == std::string::npos) end = line.size();
-      if (end > start) text += (text.empty() ? "" : "\n") + line.substr(start, end - start);
+      if (end > start) text += (text.empty() ? "" : "\n") + TerminalWording(line.substr(start, end - start));
       start = end + 1;
     }
   }

@@ -42,6 +42,7 @@ struct FleetPort {
   std::string byId;      ///< its /dev/serial/by-id/ name, when it has one
   RunPhase phase = RunPhase::Search;
   int percent = -1;      ///< -1 until programming reports progress
+  int pass = 1;          ///< the transfer pass: a percent that goes down starts the next
   std::string instrument, serial;
   std::string versionBefore;  ///< the version found by the identification
   std::string versionNow;     ///< the version it reported last
@@ -59,6 +60,9 @@ struct FleetPort {
   /// by-id name when there is one, else the path.
   const std::string& Device() const { return byId.empty() ? path : byId; }
 
+  /// "42%", or "pass 2 42%" from a family's second pass on, so that the
+  /// figure going down reads as the next pass.
+  std::string PercentText() const;
   /// Takes in one event of the worker's progress channel.
   void Apply(const ProgressLine& line);
   /// The worker ended with `exitCode` (as a shell reports it): the outcome

@@ -21,7 +21,7 @@ std::string JoinKnown(std::initializer_list<std::string> parts) {
 std::string PhaseText(const FleetPort& port) {
   if (port.outcome != PortOutcome::Running) return OutcomeName(port.outcome);
   std::string text = PhaseName(port.phase);
-  if (port.phase == RunPhase::Program && port.percent >= 0) text += " " + std::to_string(port.percent) + "%";
+  if (port.phase == RunPhase::Program && port.percent >= 0) text += " " + port.PercentText();
   return text;
 }
 
@@ -86,9 +86,20 @@ std::string VersionChange(const FleetPort& port) {
   return port.versionBefore;
 }
 
-std::string StatusLine(const FleetPort& port) {
-  return core::EscapeControls(
-      JoinKnown({port.ComName(), port.Device(), port.instrument, port.serial, PhaseText(port)}));
+std::string StatusLine(const FleetPort& port, std::size_t width) {
+  const std::string com = port.ComName(), device = core::EscapeControls(port.Device());
+  const std::string instrument = core::EscapeControls(port.instrument), serial = core::EscapeControls(port.serial);
+  const std::string phase = PhaseText(port);
+  // What goes first when the terminal is narrow: the device (the COM name
+  // stands for it), then the instrument, then the serial number; port, phase
+  // and percent stay.
+  const std::vector<std::string> candidates = {JoinKnown({com, device, instrument, serial, phase}),
+                                               JoinKnown({com, instrument, serial, phase}),
+                                               JoinKnown({com, serial, phase}), JoinKnown({com, phase})};
+  for (const std::string& line : candidates) {
+    if (width == 0 || ShownCharacters(line) <= width) return line;
+  }
+  return candidates.back();
 }
 
 std::string PrefixedLine(const FleetPort& port, std::string_view text) {
@@ -120,9 +131,11 @@ void FleetScreen::Redraw(const std::vector<FleetPort>& ports) {
   if (!terminal_) return;
   std::string block;
   if (blockLines_ > 0) block = "\033[" + std::to_string(blockLines_) + "A\r";
+  // One column is left free: a line that fills the last one wraps on some terminals.
+  const std::size_t width = columns_ > 1 ? columns_ - 1 : 0;
   for (const FleetPort& port : ports) {
-    std::string line = StatusLine(port);
-    if (columns_ > 1 && line.size() >= columns_) CutToWidth(line, columns_ - 1);
+    std::string line = StatusLine(port, width);
+    if (width > 0 && line.size() > width) CutToWidth(line, width);
     block += "\033[K" + line + "\n";
   }
   out_ << block << std::flush;
@@ -139,9 +152,10 @@ void FleetScreen::Say(const FleetPort& port, std::string_view text, const std::v
   Redraw(ports);
 }
 
+// The table is where each outcome is shown: the status block, which would
+// show them again right above it, goes.
 void FleetScreen::Summary(const std::vector<FleetPort>& ports) {
-  Redraw(ports);
-  blockLines_ = 0;  // the block stays above the table
+  EraseBlock();
   out_ << "\n" << SummaryTable(ports, FleetPort::Clock::now()) << std::flush;
 }
 

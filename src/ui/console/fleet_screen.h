@@ -15,8 +15,10 @@
 
 namespace console {
 
-/// "COM3  /dev/ttyUSB0  pH 3310  12345678  program 42%" (what is known so far).
-std::string StatusLine(const FleetPort& port);
+/// "COM3  /dev/ttyUSB0  pH 3310  12345678  program 42%" (what is known so far),
+/// in at most `width` characters when it can be (0: no limit): the device
+/// is left out first, then the instrument, then the serial number.
+std::string StatusLine(const FleetPort& port, std::size_t width = 0);
 /// "1.10 -> 1.20" for an update ("?" for a version the run did not learn),
 /// else the version found.
 std::string VersionChange(const FleetPort& port);

@@ -56,6 +56,9 @@ std::vector<std::string> WorkerArguments(const ConsoleOptions& options, const Fl
   if (!options.logFile.empty()) args.insert(args.end(), {"--log", PortLogName(options.logFile, port.ComName())});
   if (options.debug) args.push_back("--debug");
   if (options.noVersionCheck) args.push_back("--no-version-check");
+  // --yes answers every question of a run; an instrument that is current is
+  // still only written again when the user said so for the whole fleet.
+  if (!options.force) args.push_back("--leave-current");
   return args;
 }
 

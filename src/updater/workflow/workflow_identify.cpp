@@ -307,6 +307,7 @@ bool TWorkflow::AskYes(std::string_view text, std::string_view caption) {
 int TWorkflow::Decide() {
   DeviceRecord& record = Record();
   const std::string_view info = Output().Pick(texts::kCaptionInfoBi);
+  bool olderOffered = false;  // programmed anyway: without the version check, never "current"
   if (record.InstrumentVersion > record.OfferedVersion &&
       (record.SecondVersion > record.SecondOfferedVersion || record.SecondVersion == 0)) {
     View().MessageBox(Output().Pick(texts::kNoValidVersion), Output().Pick(texts::kCaptionFehler), BoxIcon::Error,
@@ -317,6 +318,7 @@ int TWorkflow::Decide() {
     }
     record.InstrumentVersion = record.OfferedVersion;
     force_ = true;
+    olderOffered = true;
   }
   if (record.InstrumentVersion == record.OfferedVersion &&
       (record.SecondVersion == record.SecondOfferedVersion || record.SecondOfferedVersion == 0) &&
@@ -333,7 +335,7 @@ int TWorkflow::Decide() {
       return !reply262Seen_ || AskYes(Output().Pick(texts::kSerialInterface), info) ? 1 : 0;
     }
     const std::string question = WithFirstX(Output().Pick(texts::kSameVersion), record.InstrumentVersionText);
-    force_ = AskYes(Output().FormatText(question), info);
+    force_ = (olderOffered || !form_.LeaveCurrent()) && AskYes(Output().FormatText(question), info);
     bool yes = force_;
     if (reply262Seen_ && force_) yes = AskYes(Output().Pick(texts::kSerialInterface), info);
     if (!yes) form_.History().NothingToDo();
