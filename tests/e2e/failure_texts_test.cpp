@@ -1,7 +1,8 @@
 // What a run says about what it met, judged against what the simulated
 // instrument did: an EMF boot loader that took some blocks and then fell
 // silent is not "not available", and an instrument found in its boot loader,
-// which tells no PCB number, is not shown with the profile's number as its.
+// which tells no PCB number, is not shown with the profile's number as its;
+// --dir on a folder that is not there says so.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -71,6 +72,13 @@ TEST_F(RunText, InstrumentInItsBootLoaderShowsNoPcbNumberItDidNotTell) {
   const std::string shown = Run("msp430-classic", {"running=bootloader"}, {}, 1, code);
   EXPECT_EQ(code, 0) << shown;
   EXPECT_EQ(shown.find("28101.000", shown.find("PCB")), std::string::npos) << shown;
+}
+
+TEST_F(RunText, DirOnAMissingFolderSaysWhy) {
+  const std::string gone = install_.Path() + "/gone";
+  UpdaterProcess run(std::vector<std::string>{"--console", "--dir", gone}, out_);
+  EXPECT_EQ(run.Wait(), 5);
+  EXPECT_NE(run.Out().find(gone + ": the folder does not exist"), std::string::npos) << run.Out();
 }
 
 // A WinCE instrument switched on with PRG held answers only in its boot

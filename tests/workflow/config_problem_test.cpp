@@ -49,6 +49,13 @@ TEST_F(ConfigProblem, AFileWithoutReadPermissionIsNotCalledMissing) {
             "ProgDevice.ini: no permission to read the file.\r\nFolder: " + folder_.string());
 }
 
+TEST_F(ConfigProblem, AFolderThatCannotBeTheInstallationSaysWhy) {
+  std::ofstream(folder_ / "file") << "x";
+  EXPECT_EQ(FolderProblem((folder_ / "gone").string(), 1), "the folder does not exist");
+  EXPECT_EQ(FolderProblem((folder_ / "file").string(), 0), "Das ist kein Ordner");
+  EXPECT_EQ(FolderProblem(folder_.string(), 1), "");
+}
+
 TEST(ConfigMissingText, IsSaidAgainOnlyOutsideGerman) {
   EXPECT_EQ(ConfigMissingInLanguage(2, 0), "");
   EXPECT_EQ(ConfigMissingInLanguage(2, 1), "Configuration file 2 is missing: the program ends.\r\n");
