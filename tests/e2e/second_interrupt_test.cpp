@@ -49,9 +49,12 @@ TEST_P(InterruptedTwice, TheNextPlainRunFindsTheBootLoaderAtItsRaisedRate) {
   {
     UpdaterProcess run(install.Path(), sim.Pty(), first);
     ASSERT_TRUE(run.AwaitInLog("RX data block")) << run.Out();
+    // The second interruption follows at once, before the first could set
+    // the rate back; a second SIGINT sent that fast would merge with the
+    // first, so it is the service manager's SIGTERM, which counts alike.
     run.Signal(SIGINT);
-    run.Signal(SIGINT);
-    EXPECT_EQ(run.Wait(), 128 + SIGINT) << run.Out();
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(), 128 + SIGTERM) << run.Out();
   }
   // What the second Ctrl+C leaves behind: the case this test is about.
   ASSERT_TRUE(AwaitState(dump, "\"line_baud\": 38400,")) << dump.Read("state.json");
