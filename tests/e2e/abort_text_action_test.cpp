@@ -5,7 +5,7 @@
 // simulator's state. The M16 and PIC32 boot loaders are reached by the
 // session that found the instrument ("press OK to start again", the fault
 // matrix's restart), not by a new program start's search, so they are not in
-// this table. Both languages of each sample's text must ask for the same thing.
+// this table. Both languages of every sample's text must ask for the same thing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -69,17 +69,6 @@ TEST_P(DoingWhatTheAbortTextSays, LetsTheNextRunUpdateTheInstrument) {
   EXPECT_TRUE(AwaitState(dump_, GetParam().version)) << dump_.Read("state.json");
 }
 
-TEST_P(DoingWhatTheAbortTextSays, AsksTheSameInBothLanguages) {
-  const std::string profiles = install_.Read("ProgDevice.ini");
-  const std::size_t german = profiles.find("AbbruchtextD=");
-  const std::size_t english = profiles.find("AbbruchtextE=");
-  ASSERT_NE(german, std::string::npos);
-  ASSERT_NE(english, std::string::npos);
-  const std::string d = profiles.substr(german, profiles.find('\n', german) - german);
-  const std::string e = profiles.substr(english, profiles.find('\n', english) - english);
-  EXPECT_EQ(Holds(d, "Taste PRG"), Holds(e, "PRG key")) << d << "\n" << e;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Samples, DoingWhatTheAbortTextSays,
     ::testing::Values(Sample{"Classic", "msp430-classic", "nak:rx@3+", "\"firmware_version\": \"1.20\""},
@@ -89,5 +78,20 @@ INSTANTIATE_TEST_SUITE_P(
                       Sample{"BasicLoader", "basic-loader", "nak:record@40+", "\"second_version\": \"1.30\""},
                       Sample{"WinCE", "wince", "nak:frame@2+", "\"firmware_version\": \"4.20\""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every sample, also those a new start cannot reach in their boot loader.
+TEST(AbortText, AsksTheSameInBothLanguages) {
+  for (const char* sample :
+       {"msp430-classic", "msp430-5xx", "lab", "emf", "basic-loader", "wince", "m16", "pic32"}) {
+    const std::string profiles = console::testing::Slurp(std::string(EXAMPLES_DIR) + "/" + sample + "/ProgDevice.ini");
+    const std::size_t german = profiles.find("AbbruchtextD=");
+    const std::size_t english = profiles.find("AbbruchtextE=");
+    ASSERT_NE(german, std::string::npos) << sample;
+    ASSERT_NE(english, std::string::npos) << sample;
+    const std::string d = profiles.substr(german, profiles.find('\n', german) - german);
+    const std::string e = profiles.substr(english, profiles.find('\n', english) - english);
+    EXPECT_EQ(Holds(d, "Taste PRG"), Holds(e, "PRG key")) << sample << "\n" << d << "\n" << e;
+  }
+}
 
 }  // namespace
