@@ -33,14 +33,27 @@ INI
 }
 
 # Abort texts: "\r" (backslash, r) is the line break of these files; the
-# second line is what the search shows before it probes a boot loader.
-texts() {
+# second line is what the search shows before it probes a boot loader. It
+# tells the user what brings the instrument back where the next run finds it:
+# "key" for families whose boot loader is started by holding PRG at power-on,
+# "plain" for those that talk to the running system or start their boot loader
+# by themselves (PRG held would keep them from coming up where the run looks).
+texts() {  # key | plain
   cat <<'INI'
 StarttextD=Verbinden Sie NAME mit dem PC, schalten Sie es ein und drücken Sie OK.
 StarttextE=Connect the NAME to the PC, switch it on and press OK.
+INI
+  if [[ "$1" == key ]]; then
+    cat <<'INI'
 AbbruchtextD=Die Programmierung wurde abgebrochen.\rSchalten Sie das Gerät aus und halten Sie beim Einschalten die Taste PRG gedrückt.\rStarten Sie dann mit OK erneut.
 AbbruchtextE=Programming was aborted.\rSwitch the meter off and hold the PRG key while switching it on again.\rThen press OK to start again.
 INI
+  else
+    cat <<'INI'
+AbbruchtextD=Die Programmierung wurde abgebrochen.\rSchalten Sie das Gerät aus und wieder ein, ohne eine Taste zu drücken.\rStarten Sie dann mit OK erneut.
+AbbruchtextE=Programming was aborted.\rSwitch the meter off and on again without holding any key.\rThen press OK to start again.
+INI
+  fi
 }
 
 device_block() {  # number, name, main file, marker, processor type
@@ -64,11 +77,11 @@ ProzTyp=$5
 INI
 }
 
-make_installation() {  # folder, baud list, device number, name, file, marker, processor type, layout, version
+make_installation() {  # folder, baud list, device number, name, file, marker, processor type, layout, version[, abort text kind]
   local dir="$here/$1"
   mkdir -p "$dir"
   update_ini "$dir" "$2"
-  { device_block "$3" "$4" "$5" "$6" "$7"; echo; texts; } | write_crlf "$dir/ProgDevice.ini"
+  { device_block "$3" "$4" "$5" "$6" "$7"; echo; texts "${10:-key}"; } | write_crlf "$dir/ProgDevice.ini"
   "$image" firmware --layout "$8" --version "$9" -o "$dir/$5"
 }
 
@@ -106,7 +119,7 @@ INI
 wince="$here/wince"
 mkdir -p "$wince"
 update_ini "$wince" "3,2,4,1,0"
-{ wince_block; echo; texts; } | write_crlf "$wince/ProgDevice.ini"
+{ wince_block; echo; texts plain; } | write_crlf "$wince/ProgDevice.ini"
 cp "$here/msp430-classic/Update.Deu" "$here/msp430-classic/Update.Eng" "$wince/"
 "$image" wince --size 40000 --version 4.20 -o "$wince/WINCEAPP.EXE"
 "$image" wince --size 9000 --version 4.15 -o "$wince/HELPER.DLL"
@@ -115,7 +128,7 @@ cp "$here/msp430-classic/Update.Deu" "$here/msp430-classic/Update.Eng" "$wince/"
 # The EMF instrument's firmware is a binary image; the marker is the version
 # record's "EMF-Version" line (sim/emf_image.h). No "@" after the file name:
 # the boot loader runs at 115200 bit/s.
-make_installation emf "3,2,4,1,0" 40200 "Meter E1" EMF1.BIN EMF-Version 0 emf 1.10
+make_installation emf "3,2,4,1,0" 40200 "Meter E1" EMF1.BIN EMF-Version 0 emf 1.10 plain
 cp "$here/msp430-classic/Update.Deu" "$here/msp430-classic/Update.Eng" "$here/emf/"
 # Instruments programmed by the maker's updater library or programming tools
 # (the stand-ins are built into the updater's own folder). The marker is the
@@ -125,7 +138,7 @@ make_tool_installation() {  # folder, baud list, device number, name, file, mark
   local dir="$here/$1"
   mkdir -p "$dir"
   update_ini "$dir" "$2"
-  { device_block "$3" "$4" "$5" "$6" 0 | sed 's/^\(SWKenn2=.*\)\\r\\n$/\1/; s/^FlashErase2=.*/FlashErase2=/'; echo; texts; } |
+  { device_block "$3" "$4" "$5" "$6" 0 | sed 's/^\(SWKenn2=.*\)\\r\\n$/\1/; s/^FlashErase2=.*/FlashErase2=/'; echo; texts key; } |
     write_crlf "$dir/ProgDevice.ini"
   cp "$here/msp430-classic/Update.Deu" "$here/msp430-classic/Update.Eng" "$dir/"
   "$image" firmware --layout "$7" --version "$8" -o "$dir/$5"
@@ -162,7 +175,7 @@ INI
 terminal="$here/basic-loader"
 mkdir -p "$terminal"
 update_ini "$terminal" "3,4,2,1,0"
-{ terminal_block 21200 "Meter T3" MT3.MOT S1131080 L3_TermH.A37 S1094000; echo; texts; } \
+{ terminal_block 21200 "Meter T3" MT3.MOT S1131080 L3_TermH.A37 S1094000; echo; texts plain; } \
   | write_crlf "$terminal/ProgDevice.ini"
 cp "$here/msp430-classic/Update.Deu" "$here/msp430-classic/Update.Eng" "$terminal/"
 "$image" firmware --layout basic-loader --version 2.00 -o "$terminal/MT3.MOT"

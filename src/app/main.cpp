@@ -14,6 +14,7 @@
 #include "ui/console/history_commands.h"
 #include "ui/console/fleet_app.h"
 #include "ui/console/port_listing.h"
+#include "updater/config_problem.h"
 #include "updater/workflow/workflow.h"
 
 int main(int argc, char** argv) {
@@ -40,7 +41,9 @@ int main(int argc, char** argv) {
   updater::Installation installation;
   std::string error;
   if (!console::ApplyInstallationOptions(options, installation, error)) {
-    std::cerr << "instrument-updater: " << error << "\n";
+    // The command line speaks English; the reason is the folder's own.
+    const std::string why = options.dir.empty() ? std::string() : updater::FolderProblem(options.dir, 1);
+    std::cerr << "instrument-updater: " << error << (why.empty() ? "" : ": " + why) << "\n";
     return console::kExitUsage;
   }
   if (options.listPorts) {

@@ -89,7 +89,11 @@ void BslSession::EnterBootLoaderLine(long pauseMs) {
   // The entry command and the firmware's reply still travel at the
   // firmware's line settings; the boot loader is up after this pause.
   Pause(pauseMs);
-  SetLine(serial::B__9600, serial::S_1, serial::Even, serial::NoHandshake);
+  // A boot loader the search found at the raised rate (a run that was cut
+  // short left it there) is talked to there, and lowered again on failure.
+  const bool raised = Record().BootLoaderAtRaisedRate;
+  SetLine(raised ? serial::B_38400 : serial::B__9600, serial::S_1, serial::Even, serial::NoHandshake);
+  rateRaised_ = raised;
   // The reply line of the entry command is no answer of the boot loader
   // (its letters would read as error bytes).
   DiscardArrived();

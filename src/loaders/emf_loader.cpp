@@ -1,5 +1,6 @@
 #include "loaders/emf_loader.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "loaders/emf_commands.h"
@@ -51,7 +52,7 @@ int T_EMFLoader::Program(int componentIndex, const char* fileName) {
   session_.SetProgressMax(image_.blockCount);
   session_.SetProgress(kFirstProgress);
   if (session_.Conduct([this] { Opening(); })) return 1;
-  session_.ReportFailure();
+  session_.ReportFailure({transferBegun_, fellSilent_, blocksTaken_, image_.blockCount});
   return 0;
 }
 
@@ -113,6 +114,7 @@ void T_EMFLoader::EnterBootLoader() {
 // loader comes up by itself at 9600 8N2. It is asked once, directly, before
 // the run fails.
 void T_EMFLoader::Silence() {
+  fellSilent_ = transferBegun_;
   if (session_.xmodemMode) return Perform(sender_->OnSilence());
   if (crcAsked_) return RetryDataPhase();
   if (resyncing_ || firmwareAnswered_ || askedWaitingBootLoader_) {
@@ -147,6 +149,7 @@ void T_EMFLoader::FallBackToInstrumentEntry() {
 // The version starts the data phase: after the entry, and again after a
 // failed data phase was ended.
 void T_EMFLoader::Version(const char* text) {
+  fellSilent_ = false;
   if (transferBegun_ && !resyncing_) return;
   if (!transferBegun_) {
     transferBegun_ = true;
@@ -175,6 +178,7 @@ void T_EMFLoader::BeginDataPhase() {
 // it may be noise, or the receiver's "C" that crossed block 1.
 void T_EMFLoader::TransferData() {
   if (session_.ReadArrived() == LoaderPort::kClosed) return;
+  if (session_.ReceivedCount() > 0) fellSilent_ = false;
   XmodemSender::Step step = XmodemSender::Step::Nothing;
   for (std::size_t i = 0; i < session_.ReceivedCount() && step == XmodemSender::Step::Nothing; ++i) {
     step = sender_->OnAnswer(session_.Received()[i]);
@@ -184,6 +188,7 @@ void T_EMFLoader::TransferData() {
 }
 
 void T_EMFLoader::Perform(XmodemSender::Step step) {
+  NoteBlocksTaken(step);
   switch (step) {
     case XmodemSender::Step::SendNextBlock:
       session_.WriteBytes(sender_->Block().data(), sender_->Block().size());
@@ -206,6 +211,14 @@ void T_EMFLoader::Perform(XmodemSender::Step step) {
     case XmodemSender::Step::Nothing:
       break;
   }
+}
+
+// A next block or the end of transmission means the boot loader has taken
+// the blocks before it.
+void T_EMFLoader::NoteBlocksTaken(XmodemSender::Step step) {
+  std::int32_t taken = sender_->BlocksSent() - 1;
+  if (step == XmodemSender::Step::SendEot || step == XmodemSender::Step::Done) taken = image_.blockCount;
+  blocksTaken_ = std::max(blocksTaken_, taken);
 }
 
 // The boot loader's CRC over what it received must be the image's: only then

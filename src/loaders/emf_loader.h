@@ -79,6 +79,7 @@ class T_EMFLoader final : public ProgrammingLoader {
   void BeginDataPhase();
   void TransferData();
   void Perform(xmodem::XmodemSender::Step step);
+  void NoteBlocksTaken(xmodem::XmodemSender::Step step);
   void CheckCrc(const char* text);
   void RetryDataPhase();
 
@@ -93,6 +94,8 @@ class T_EMFLoader final : public ProgrammingLoader {
   bool crcAsked_ = false;       ///< the end of transmission was acknowledged and "c" sent
   bool resyncing_ = false;      ///< a failed data phase was ended; the version is asked again
   int retries_ = 0;             ///< data phases run again in this run
+  bool fellSilent_ = false;     ///< the boot loader's last answer is overdue
+  std::int32_t blocksTaken_ = 0;  ///< blocks the boot loader acknowledged, the most of any attempt
   FileErrorText refusal_;       ///< why the file was refused
   xmodem::PaddedImage image_;
   std::optional<xmodem::XmodemSender> sender_;

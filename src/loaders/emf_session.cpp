@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "loaders/emf_commands.h"
-#include "loaders/loader_texts.h"
+#include "loaders/emf_texts.h"
 #include "run/event_codes.h"
 
 namespace loaders {
@@ -64,8 +64,8 @@ bool EmfSession::Conduct(const std::function<void()>& opening) {
   return LoaderSession::Conduct(kWatchdogMs, end, opening);
 }
 
-void EmfSession::ReportFailure() const {
-  ShowFailure(StepErrorText(kStepNotAvailable, Context().language));
+void EmfSession::ReportFailure(const EmfTransferState& state) const {
+  ShowFailure(EmfFailureText(state, Context().language));
 }
 
 }  // namespace loaders

@@ -10,6 +10,7 @@
 // The loader object owns its session. Main thread only.
 #include <functional>
 
+#include "loaders/emf_texts.h"
 #include "loaders/loader_session.h"
 
 namespace loaders {
@@ -51,8 +52,8 @@ class EmfSession final : public LoaderSession, private SessionEvents {
   /// line restored (or left at 9600 8N2 after a success with StartCmdIndex 2).
   /// True when the run did not fail.
   bool Conduct(const std::function<void()>& opening);
-  /// Shows the message of a failed run.
-  void ReportFailure() const;
+  /// Shows the message of a failed run that came as far as `state` says.
+  void ReportFailure(const EmfTransferState& state) const;
 
  private:
   void OnWatchdog() override { steps.silence(); }

@@ -48,6 +48,9 @@ struct DeviceRecord {
   /// remembered reset vector); a direct start may reuse it only whole.
   std::array<std::int32_t, 16> RememberedPassword{};
   std::uint8_t PasswordKnown = 0;
+  /// The search found the boot loader at the raised rate a broken-off run
+  /// left it at: the loader talks to it there.
+  bool BootLoaderAtRaisedRate = false;
 
   // What the flags mean, where the code reads and sets them.
   /// The boot loader is started directly, without the firmware's entry command.

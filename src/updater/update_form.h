@@ -218,7 +218,8 @@ class TUpdateForm : private ReplyListener {
   std::optional<ConfigLines> LoadUpdateIni(const std::string& fileName) const;
   void ShowCatalogue();
   void OpenPorts(bool fixedPortValid);
-  void ShowConfigMissing(std::string_view text);
+  void ShowConfigMissing(std::string_view text, std::string_view details = {});
+  std::string UpdateIniProblem(const std::string& fileName) const;
   void SecTimerTimer();
   void TitleTimerTimer();
   void EndHistoryRecord(RunOutcome outcome);

@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "updater/app_texts.h"
 #include "updater/config_directory.h"
+#include "updater/config_problem.h"
 #include "updater/update_form.h"
 
 namespace updater {
@@ -31,14 +32,29 @@ std::optional<ConfigLines> TUpdateForm::LoadUpdateIni(const std::string& fileNam
   return lines;
 }
 
-void TUpdateForm::ShowConfigMissing(std::string_view text) {
-  view_.MessageBox(text, texts::kCaptionError, BoxIcon::Error, BoxButtons::Ok);
+// The start-up's own text first, then which file, where, and why.
+void TUpdateForm::ShowConfigMissing(std::string_view text, std::string_view details) {
+  std::string shown(text);
+  if (!details.empty()) shown.append("\r\n").append(details);
+  view_.MessageBox(shown, texts::kCaptionError, BoxIcon::Error, BoxButtons::Ok);
+}
+
+// Update.ini is looked for in the configuration directory and then in the
+// installation; the user is told of both places when they differ.
+std::string TUpdateForm::UpdateIniProblem(const std::string& fileName) const {
+  const std::string configDir = ConfigDirectory(installation_.workDir);
+  std::string problem = ConfigMissingInLanguage(1, output_.Language()) +
+                        ConfigFileProblem(installation_.workDir, fileName, output_.Language());
+  if (!configDir.empty() && configDir != installation_.workDir) {
+    problem.append("\r\n").append(ConfigFileProblem(configDir, fileName, output_.Language()));
+  }
+  return problem;
 }
 
 int TUpdateForm::LoadUpdateSettings(const std::string& fileName) {
   const std::optional<ConfigLines> lines = LoadUpdateIni(fileName);
   if (!lines) {
-    ShowConfigMissing(texts::kConfig1Missing);
+    ShowConfigMissing(texts::kConfig1Missing, UpdateIniProblem(fileName));
     return -1;
   }
   settingsProblems_ = {};
@@ -63,7 +79,8 @@ int TUpdateForm::LoadDeviceProfiles(const std::string& fileName) {
   const std::string path = platform::ResolveCaseless(installation_.workDir, fileName);
   const std::optional<ConfigLines> lines = LoadConfigLines(path);
   if (!lines) {
-    ShowConfigMissing(texts::kConfig2Missing);
+    ShowConfigMissing(texts::kConfig2Missing, ConfigMissingInLanguage(2, output_.Language()) +
+                                                  ConfigFileProblem(installation_.workDir, fileName, output_.Language()));
     return -1;
   }
   profiles_ = ParseDeviceProfiles(*lines);
@@ -79,7 +96,7 @@ int TUpdateForm::LoadDeviceProfiles(const std::string& fileName) {
 int TUpdateForm::SaveLanguage(const std::string& fileName) {
   const std::optional<ConfigLines> lines = LoadUpdateIni(fileName);
   if (!lines) {
-    ShowConfigMissing(texts::kConfig1Missing);
+    ShowConfigMissing(texts::kConfig1Missing, UpdateIniProblem(fileName));
     return -1;
   }
   // Written to the configuration directory even when read from the working

@@ -1,7 +1,8 @@
 // Instruments that wait in their boot loader when the program starts: a Lab
 // instrument, a blank one, and one that a failed run left there and the user
-// switched on again (with the PRG key held, as the abort text asks; the EMF
-// boot loader comes up by itself when the application is broken). The search
+// switched on again as the abort text asks (with the PRG key held; the EMF
+// boot loader comes up by itself when the application is broken, so its text
+// asks for a plain power cycle). The search
 // finds each through its boot-loader probe, and the run programs it; the
 // flash is judged by an independent reader of the firmware file (a .BIN image
 // is kept as it is, from the start of the memory).
@@ -101,7 +102,9 @@ TEST_P(AfterAFailedDataPhase, TheNextProgramStartUpdatesTheInstrument) {
   ASSERT_FALSE(sim.Pty().empty());
   std::string first;
   ASSERT_EQ(testing::RunConsoleOn(sim.Pty(), run.install.Path(), first), kExitFailed) << first;
-  ASSERT_NE(first.find("hold the PRG key"), std::string::npos) << first;
+  // The abort text asks for what brings this instrument into its boot loader.
+  const bool keyAsked = first.find("hold the PRG key") != std::string::npos;
+  ASSERT_EQ(keyAsked, std::string(broken.power) == "power-cycle boot-key") << first;
   ASSERT_TRUE(sim.Act("clear-faults") && sim.Act(broken.power));
   run.code = testing::RunConsoleOn(sim.Pty(), run.install.Path(), run.out);
   sim.Stop();

@@ -18,7 +18,8 @@ namespace {
 
 constexpr std::size_t kBlock = 128;
 constexpr std::size_t kTrailer = 6;  // image length (4 bytes) and CRC (2 bytes)
-const char kFailure[] = "[Error] bootloader in target not available!!  Programming abort.";
+// Each failing case met the boot loader, which is then not "not available".
+const char kFailure[] = "[Error] Error in bootloader !!  Programming abort.\n[Error] The boot loader took ";
 const char kSuccess[] = "Download successfully completed !";
 
 struct EmfCase {

@@ -80,8 +80,6 @@ class EmfLoaderTest : public ::testing::Test {
     return loader.Program(EmfArgs{component, file.c_str(), false});
   }
 
-  std::string NotAvailable() const { return std::string(StepErrorText(kStepNotAvailable, 1)); }
-
   std::string dir_;
   test::LoaderServices services_{test::FastLoaderClock()};
   test::ScriptedEmfLine line_{services_.Events()};
@@ -208,6 +206,9 @@ struct Fault {
   int deadFromBlock = 0;
   bool programmed = false;
   int sendsOfBlock2 = 1;
+  /// What the failure adds to the boot loader's error text, how far it came;
+  /// null where no boot loader ever answered ("not available").
+  const char* failure = nullptr;
 };
 
 class EmfFault : public EmfLoaderTest, public ::testing::WithParamInterface<Fault> {};
@@ -243,7 +244,9 @@ TEST_P(EmfFault, EndsAsTheInstrumentAllows) {
   EXPECT_EQ(result, 0);
   EXPECT_FALSE(line_.started) << "the boot loader was told to run the image";
   const std::string message =
-      f.deadFromBlock ? ConnectionLostText(line_.Describe(), 1) : NotAvailable();
+      f.deadFromBlock ? ConnectionLostText(line_.Describe(), 1)
+      : f.failure     ? "Error in bootloader !!  Programming abort.\r\n" + std::string(f.failure)
+                      : std::string(StepErrorText(kStepNotAvailable, 1));
   EXPECT_EQ(services_.view.boxes, std::vector<std::string>{message});
   if (f.crcReply) {
     // The whole image arrived; only the reply differs from its CRC.
@@ -262,17 +265,21 @@ const Fault kFaults[] = {
     {.name = "NineNaksRecovered", .naks = {{2, 9}}, .programmed = true, .sendsOfBlock2 = 10},
     // Ten refusals end the data phase; it runs again in place, from "u" on.
     {.name = "TenNaksInARowAreRetriedInPlace", .naks = {{2, 10}}, .programmed = true, .sendsOfBlock2 = 11},
-    {.name = "RefusedInEveryDataPhaseFails", .naks = {{2, 30}}, .sendsOfBlock2 = 30},
+    {.name = "RefusedInEveryDataPhaseFails", .naks = {{2, 30}}, .sendsOfBlock2 = 30,
+     .failure = "The boot loader took 1 of 8 blocks; the repeated attempts failed as well."},
     {.name = "EndOfTransmissionRefusedOnce", .eotNaks = 1, .programmed = true},
     {.name = "WrongCrcOnceIsRetriedInPlace", .crcReply = "1234", .wrongCrcReplies = 1, .programmed = true,
      .sendsOfBlock2 = 2},
-    {.name = "WrongCrcInEveryDataPhaseFails", .crcReply = "1234", .sendsOfBlock2 = 3},
-    {.name = "UnreadableCrcFails", .crcReply = "", .sendsOfBlock2 = 3},
+    {.name = "WrongCrcInEveryDataPhaseFails", .crcReply = "1234", .sendsOfBlock2 = 3,
+     .failure = "The boot loader took 8 of 8 blocks; the repeated attempts failed as well."},
+    {.name = "UnreadableCrcFails", .crcReply = "", .sendsOfBlock2 = 3,
+     .failure = "The boot loader took 8 of 8 blocks; the repeated attempts failed as well."},
     // The receiver's repeated "C" arrives after block 1 went out, before its ACK.
     {.name = "RequestCrossingBlock1", .crossingRequest = true, .programmed = true},
     // The block goes out again after the time-out; the receiver drops the copy.
     {.name = "LostAcknowledgementIsSentAgain", .lostAckOfBlock = 2, .programmed = true, .sendsOfBlock2 = 2},
-    {.name = "SilentBootLoaderFailsAfterTheWatchdog", .silentBootLoader = true},
+    {.name = "SilentBootLoaderFailsAfterTheWatchdog", .silentBootLoader = true,
+     .failure = "The boot loader took 0 of 8 blocks and then stopped answering."},
     {.name = "CrcBeforeTheTransferFails", .crcBeforeTransfer = true},
     {.name = "LineGoneFailsAtOnce", .deadFromBlock = 3},
 };

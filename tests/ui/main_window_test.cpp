@@ -198,7 +198,9 @@ TEST_F(MainWindowTest, MissingConfigurationShowsTheErrorAndClosesTheWindow) {
   fs::remove(dir_ / "ProgDevice.ini");
   EXPECT_FALSE(form_->Start());
   ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0], "Error|Konfigurationsdatei 2 nicht vorhanden!!Programm wird beendet");
+  EXPECT_TRUE(boxes_[0].startsWith("Error|Konfigurationsdatei 2 nicht vorhanden!!Programm wird beendet"))
+      << boxes_[0].toStdString();
+  EXPECT_TRUE(boxes_[0].contains("ProgDevice.ini: ")) << boxes_[0].toStdString();
   EXPECT_TRUE(window_->WindowClosed());
 }
 

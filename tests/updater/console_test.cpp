@@ -197,7 +197,9 @@ TEST(ConsoleSession, MissingProgDeviceIniIsAConfigurationError) {
   std::ostringstream out;
   std::istringstream in;
   EXPECT_EQ(RunConsole({}, installation.Paths(), {out, in, false, false}), kExitConfig);
-  EXPECT_EQ(out.str(), "[Error] Konfigurationsdatei 2 nicht vorhanden!!Programm wird beendet\n");
+  EXPECT_EQ(out.str(), "[Error] Konfigurationsdatei 2 nicht vorhanden!!Programm wird beendet\n"
+                       "[Error] ProgDevice.ini: Die Datei ist nicht vorhanden.\n"
+                       "[Error] Ordner: " + installation.dir.Path() + "\n");
 }
 
 // An empty or damaged ProgDevice.ini would make every instrument a wrong device.

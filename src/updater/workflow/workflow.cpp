@@ -165,6 +165,7 @@ void TWorkflow::RunStart() {
   probeState_ = 0;
   awaitingReport_ = false;
   programmingBegun_ = false;
+  pcbTold_ = false;
   answerLimitOn_ = false;
   terminalPath_ = false;
   secondComponentDone_ = false;
@@ -197,6 +198,7 @@ void TWorkflow::SendIdentCommand() {
 
 void TWorkflow::OnPcbNumber(const char* text) {
   Record().PcbNumber = text;
+  pcbTold_ = true;
   identRetries_ = 0;
   form_.Timers().TimerRestart(watchdogSlot_);
   SendIdentCommand();

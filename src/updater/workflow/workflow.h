@@ -182,6 +182,9 @@ class TWorkflow final : public RunWorkflow {
   bool SearchStep(bool advance);
   void TryBaudRate();
   void SendBootProbe();
+  void SendRaisedBootProbe();
+  void SendForeignBootProbe();
+  void BootLoaderOfNoUse();
   void ShowBootLoaderHint();
   void SearchFailed();
   /// Reads and drops what the port at `position` holds (bytes at a wrong rate).
@@ -201,7 +204,13 @@ class TWorkflow final : public RunWorkflow {
   bool Refused(int profile) const;
   void ListKnownTypes();
   bool TakeAnswerWithoutSensor();
+
+  // workflow_refused.cpp
+  void RefuseWrongDevice(bool nameKnown);
+  std::string FoundText(bool nameKnown);
+
   void ShowIdentity();
+  std::string_view ToldPcbNumber() { return pcbTold_ ? Record().PcbNumber.view() : std::string_view(); }
   void ScanExtraFiles();
   void FillRecord(int profile);
   void AddItems(std::string_view list);
@@ -344,6 +353,10 @@ class TWorkflow final : public RunWorkflow {
   std::int32_t baudIndex_ = -1;
   std::int32_t currentBaud_ = 0;
   bool hintShown_ = false;
+  bool raisedProbeSent_ = false;  ///< the boot-loader probes went out at the raised rate too
+  // The instrument told its PCB number; one found in its boot loader did not,
+  // and the profile's number it is identified by is no number to show as its.
+  bool pcbTold_ = false;
   std::int32_t searchFailureCount_ = 0;
   std::int32_t identRetries_ = 0;  ///< unanswered identification commands
   bool searchBusy_ = false;        ///< a search step or line-error wait is under way

@@ -75,9 +75,7 @@ int TWorkflow::Identify() {
   // it the instrument is not wrong, the installation is.
   if (profile >= 0 && !ProfileFilesFound()) return kFileRefused;
   if (Refused(profile)) {
-    View().MessageBox(Output().Pick(texts::kWrongDevice), Output().Pick(texts::kCaptionFehler), BoxIcon::Error,
-                      BoxButtons::Ok);
-    ListKnownTypes();
+    RefuseWrongDevice(profile >= 0);
     return 0;
   }
   if (commaAnswers) {
@@ -188,7 +186,7 @@ void TWorkflow::ShowIdentity() {
   name.append("  [").append(record.DeviceName.view()).append("]");
   View().SetIdentityField(IdentityField::Name, name);
   View().SetIdentityField(IdentityField::Serial, record.SerialNumber);
-  View().SetIdentityField(IdentityField::Pcb, record.PcbNumber);
+  View().SetIdentityField(IdentityField::Pcb, ToldPcbNumber());
   View().SetIdentityField(IdentityField::Version, record.InstrumentVersionText);
   RecordIdentity();
 }

@@ -42,6 +42,7 @@ void TWorkflow::ProgrammingMenu(int model, bool lab) {
   const DeviceProfile& profile = table[static_cast<std::size_t>(model)];
   DeviceRecord& record = Record();
   record.PcbNumber = profile.DeviceNrDef.view();
+  pcbTold_ = false;
   record.MainFile = profile.ProgFile2.view();
   record.FirstFile = profile.ProgFile1.view();
   record.DeviceNumber = profile.DeviceNr.view();

@@ -40,6 +40,10 @@ bool TWorkflow::HandleProgramming(std::int32_t code, const Event& event) {
       return true;
     case EV_LAB_ANSWER:
       StopWatchdog();
+      if (FileType() == FT_EXE) {
+        BootLoaderOfNoUse();
+        return true;
+      }
       labModel_ = static_cast<char>(event.Data);
       ProgrammingMenu(0, true);
       return true;

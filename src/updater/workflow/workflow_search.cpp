@@ -1,5 +1,6 @@
 // TWorkflow: the search for the instrument over all ports and baud rates, the
 // direct boot-loader probes, the line-error handler and the search failure.
+#include "core/text_helpers.h"
 #include "updater/workflow/search_tables.h"
 #include "updater/workflow/workflow.h"
 #include "updater/workflow/workflow_codes.h"
@@ -89,6 +90,8 @@ void TWorkflow::SendBootProbe() {
   }
   View().SetStatusPanel(2, "BL-Baud");
   form_.Parser().Clear();
+  Record().BootLoaderAtRaisedRate = false;
+  raisedProbeSent_ = false;
   SetLineOfAll(probeRate, stopBits, parity);
   form_.Wait().DelayTime(200, false);
   StopWatchdog();
@@ -97,6 +100,48 @@ void TWorkflow::SendBootProbe() {
   const BootProbe probe = FirstProbeOf(ProbeFileType());
   if (probe.length > 0) form_.SendToAll(probe.bytes, probe.length);
   probeState_ = 3;
+}
+
+// An MSP430 boot loader keeps the raised rate of a data phase until it is
+// reset; a run that could not lower it again (ended at once by a second
+// Ctrl+C, or killed) leaves it there, deaf at its own 9600 bit/s. The probes
+// are sent once more at that rate, so that the next run finds it without the
+// user switching the instrument off and on.
+void TWorkflow::SendRaisedBootProbe() {
+  raisedProbeSent_ = true;
+  form_.Parser().Clear();
+  SetLineOfAll(serial::B_38400, serial::S_1, serial::Even);
+  form_.Wait().DelayTime(200, false);
+  Record().BootLoaderAtRaisedRate = true;
+  form_.Timers().TimerRestart(watchdogSlot_);
+  const BootProbe probe = FirstProbeOf(ProbeFileType());
+  if (probe.length > 0) form_.SendToAll(probe.bytes, probe.length);
+  probeState_ = 3;
+}
+
+// A WinCE instrument switched on with PRG held sits in its MSP430 boot
+// loader, which this family cannot program through; the search would only
+// say that nothing answers. Its synchronisation is tried once at the boot
+// loader's own line, so that the user can be told what to do instead.
+void TWorkflow::SendForeignBootProbe() {
+  raisedProbeSent_ = true;
+  form_.Parser().Clear();
+  SetLineOfAll(serial::B__9600, serial::S_1, serial::Even);
+  form_.Wait().DelayTime(200, false);
+  form_.Timers().TimerRestart(watchdogSlot_);
+  const BootProbe probe = FirstProbeOf(FT_TXT);
+  form_.SendToAll(probe.bytes, probe.length);
+  probeState_ = 4;
+}
+
+void TWorkflow::BootLoaderOfNoUse() {
+  probeState_ = 0;
+  // Nothing identified the instrument: NAME is the installation's.
+  const std::vector<DeviceProfile>& table = Profiles().Table;
+  const std::string text = core::ReplaceAll(Output().Pick(texts::kBootLoaderOfNoUse), "NAME",
+                                            table.empty() ? std::string_view() : table[0].DeviceName.view());
+  View().MessageBox(Output().FormatText(text), Output().Pick(texts::kCaptionFehler), BoxIcon::Error, BoxButtons::Ok);
+  SearchFailed();
 }
 
 // The start-up FileType takes a .BIN main file for .mot until an
@@ -139,6 +184,8 @@ void TWorkflow::WatchdogExpired() {
     probeState_ = 4;
     return;
   }
+  if (probeState_ == 4 && FileType() == FT_TXT && !raisedProbeSent_) return SendRaisedBootProbe();
+  if (probeState_ == 4 && FileType() == FT_EXE && !raisedProbeSent_) return SendForeignBootProbe();
   if (identRetries_ >= kIdentRetries) {
     searchFailureCount_ = 2;
     SearchFailed();

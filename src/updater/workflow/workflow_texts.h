@@ -48,11 +48,26 @@ inline constexpr BiText<180> kTransmitError{
     {"\xDC" "bertragungsfehler !!\r\nIst das Ger\xE4t auch richtig angeschlossen und eingeschalten ?\r"
      "Automatische Suche wiederholen mit Ok",
      "Transmit error !!\r\nIs the meter correctly connected an switched on?\rRepeat automatic search with Ok"}};
+// An MSP430 boot loader answered the search, but the installation's family
+// (the WinCE transfer) talks only to the running system: held PRG at power-on
+// keeps that from starting.
+inline constexpr BiText<300> kBootLoaderOfNoUse{
+    {"Ein Ger\xE4t antwortet in seinem Bootloader, NAME wird aber nicht \xFC" "ber einen Bootloader programmiert.\r\n"
+     "Schalten Sie das Ger\xE4t aus und wieder ein, ohne eine Taste zu dr\xFC" "cken, und starten Sie dann erneut.",
+     "An instrument answers in its boot loader, but NAME is not programmed through a boot loader.\r\n"
+     "Switch the meter off and on again without holding any key, then start again."}};
 inline constexpr BiText<80> kHintConfirm{
     {"Best\xE4tigen Sie dies danach mit dem Ok-Button!\r\n", "Confirm with the Ok-button!\r\n"}};
 
 // Identification and version check.
 inline constexpr BiText<40> kWrongDevice{{"Falsches Ger\xE4t angeschlossen !!", "Wrong device connected !!"}};
+// What the refused instrument told about itself, behind the wrong-device
+// text, so that the user can see which instrument is on the line; each piece
+// only when the instrument gave it.
+inline constexpr BiText<20> kFoundLead{{"\r\nGefunden: ", "\r\nFound: "}};
+inline constexpr BiText<20> kFoundDeviceNumber{{"Ger\xE4tenummer ", "device number "}};
+inline constexpr BiText<20> kFoundSerial{{"Seriennummer ", "serial number "}};
+inline constexpr BiText<20> kFoundVersion{{"Version ", "version "}};
 inline constexpr BiText<200> kWrongDeviceLog{
     {"Der Download ist f\xFCr ein NAME !\r\nSie haben ein falsches Ger\xE4t angeschlossen oder verwenden ein "
      "falsches Downloadprogramm.",
