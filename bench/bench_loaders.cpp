@@ -134,7 +134,7 @@ Figures Msp430(const char* family, const char* preset, std::uint32_t bytes, bool
   const bench::ScratchDir scratch("bench-loaders");
   const std::string& dir = scratch.Path();
   sim::InstrumentConfig config = *sim::FindPreset(preset);
-  sim::FirmwareImageSpec recipe = config.main.firmware;
+  sim::FirmwareImageRecipe recipe = config.main.firmware;
   recipe.version = "9.87";
   recipe.codeSize = std::min<std::uint32_t>(bytes, 0xFF80 - recipe.codeAddress);
   recipe.startWord = !five;
@@ -167,7 +167,7 @@ Figures Emf() {
   const bench::ScratchDir scratch("bench-loaders");
   const std::string& dir = scratch.Path();
   const sim::InstrumentConfig config = *sim::FindPreset("emf");
-  sim::FirmwareImageSpec recipe = config.main.firmware;
+  sim::FirmwareImageRecipe recipe = config.main.firmware;
   recipe.version = "9.87";
   recipe.codeSize = 256 * 1024;
   const std::vector<std::uint8_t> image = sim::BuildEmfImage(recipe);

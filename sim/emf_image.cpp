@@ -29,7 +29,7 @@ bool IsVersionText(std::string_view text) {
 
 }  // namespace
 
-std::vector<std::uint8_t> BuildEmfImage(const FirmwareImageSpec& recipe) {
+std::vector<std::uint8_t> BuildEmfImage(const FirmwareImageRecipe& recipe) {
   std::vector<std::uint8_t> image;
   PutWord(image, kStackPointer);
   PutWord(image, kLoadAddress + kHeaderSize);

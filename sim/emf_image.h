@@ -33,7 +33,7 @@ inline constexpr std::string_view kEmfVersionMarker = "EMF-Version\r\n";
 
 /// The image for `recipe.version` with `recipe.codeSize` bytes of code (the
 /// MSP430 addresses of the recipe are not used). Deterministic.
-std::vector<std::uint8_t> BuildEmfImage(const FirmwareImageSpec& recipe);
+std::vector<std::uint8_t> BuildEmfImage(const FirmwareImageRecipe& recipe);
 
 /// The version that the record named in the header holds; nullopt when the
 /// header, the record or the text is not as above.

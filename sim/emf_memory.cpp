@@ -22,7 +22,7 @@ std::optional<std::string> EmfApplicationVersion(const EmfMemory& memory) {
   return ReadEmfVersion(memory.flash);
 }
 
-std::unique_ptr<EmfMemory> MakeFactoryEmfMemory(const FirmwareImageSpec& recipe, bool blank) {
+std::unique_ptr<EmfMemory> MakeFactoryEmfMemory(const FirmwareImageRecipe& recipe, bool blank) {
   auto memory = std::make_unique<EmfMemory>();
   if (blank) return memory;
   memory->flash = BuildEmfImage(recipe);

@@ -27,7 +27,7 @@ struct EmfMemory {
 
 /// The memory as the factory leaves it: the image built from `recipe`, valid;
 /// erased when `blank` (a bricked instrument).
-std::unique_ptr<EmfMemory> MakeFactoryEmfMemory(const FirmwareImageSpec& recipe, bool blank);
+std::unique_ptr<EmfMemory> MakeFactoryEmfMemory(const FirmwareImageRecipe& recipe, bool blank);
 
 /// The version of the application the processor would start, or nullopt
 /// when the memory holds none it can run.

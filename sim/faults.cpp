@@ -40,12 +40,12 @@ std::string NormaliseTarget(std::string_view target) {
 
 }  // namespace
 
-std::optional<FaultSpec> ParseFault(std::string_view text) {
+std::optional<FaultRule> ParseFault(std::string_view text) {
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
   const std::optional<FaultKind> kind = KindFromName(text.substr(0, colon));
   if (!kind) return std::nullopt;
-  FaultSpec recipe;
+  FaultRule recipe;
   recipe.kind = *kind;
   std::string_view rest = text.substr(colon + 1);
   if (!rest.empty() && rest.back() == '+') {
@@ -70,7 +70,7 @@ FaultKind FaultPlan::Next(std::string_view target) {
   auto it = counts_.find(key);
   if (it == counts_.end()) it = counts_.emplace(key, 0).first;
   const std::uint32_t occurrence = ++it->second;
-  for (const FaultSpec& recipe : specs_) {
+  for (const FaultRule& recipe : rules_) {
     if (recipe.target != key) continue;
     if (occurrence == recipe.occurrence || (recipe.repeat && occurrence > recipe.occurrence)) {
       ++fired_;
@@ -91,7 +91,7 @@ FaultKind FaultPlan::Next(std::string_view target) {
 }
 
 void FaultPlan::Clear() {
-  specs_.clear();
+  rules_.clear();
   silenced_ = false;
   unplugged_ = false;
   powerLost_ = false;

@@ -40,7 +40,7 @@ enum class FaultKind : std::uint8_t {
   kFlash,
 };
 
-struct FaultSpec {
+struct FaultRule {
   FaultKind kind = FaultKind::kNone;
   std::string target;
   std::uint32_t occurrence = 1;
@@ -48,11 +48,11 @@ struct FaultSpec {
 };
 
 /// Parses one fault text; nullopt when it does not follow the grammar.
-std::optional<FaultSpec> ParseFault(std::string_view text);
+std::optional<FaultRule> ParseFault(std::string_view text);
 
 class FaultPlan {
  public:
-  void Add(const FaultSpec& recipe) { specs_.push_back(recipe); }
+  void Add(const FaultRule& recipe) { rules_.push_back(recipe); }
 
   /// Counts one occurrence of `target` and returns the fault planned for it
   /// (kNone when none). Once a silence fault has fired, every later call
@@ -73,7 +73,7 @@ class FaultPlan {
   void Clear();
 
  private:
-  std::vector<FaultSpec> specs_;
+  std::vector<FaultRule> rules_;
   std::map<std::string, std::uint32_t, std::less<>> counts_;
   bool silenced_ = false;
   bool unplugged_ = false;

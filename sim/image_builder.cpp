@@ -11,7 +11,7 @@ constexpr std::uint32_t kStartWordAddress = 0xFFFC;
 constexpr std::uint32_t kPatchAddress = 0x0220;
 constexpr std::size_t kBytesPerLine = 16;
 
-ImageSegment VersionSegment(const FirmwareImageSpec& recipe) {
+ImageSegment VersionSegment(const FirmwareImageRecipe& recipe) {
   ImageSegment segment{recipe.versionAddress, {recipe.version.begin(), recipe.version.end()}};
   segment.data.push_back(0x00);
   while (segment.data.size() % kBytesPerLine != 0) segment.data.push_back(0xFF);
@@ -20,7 +20,7 @@ ImageSegment VersionSegment(const FirmwareImageSpec& recipe) {
 
 // Code that starts like an MSP430 start-up routine (MOV #..., SP) followed by
 // bytes from a generator seeded with the version text.
-ImageSegment CodeSegment(const FirmwareImageSpec& recipe) {
+ImageSegment CodeSegment(const FirmwareImageRecipe& recipe) {
   std::uint32_t state = 2166136261u;
   for (const char c : recipe.version) state = (state ^ static_cast<std::uint8_t>(c)) * 16777619u;
   ImageSegment segment{recipe.codeAddress, {0x31, 0x40}};
@@ -31,7 +31,7 @@ ImageSegment CodeSegment(const FirmwareImageSpec& recipe) {
   return segment;
 }
 
-ImageSegment VectorSegment(const FirmwareImageSpec& recipe) {
+ImageSegment VectorSegment(const FirmwareImageRecipe& recipe) {
   const std::uint32_t entry = recipe.entry != 0 ? recipe.entry : recipe.codeAddress;
   ImageSegment segment{kVectorTableAddress, std::vector<std::uint8_t>(32, 0xFF)};
   auto put = [&](std::uint32_t address) {
@@ -45,7 +45,7 @@ ImageSegment VectorSegment(const FirmwareImageSpec& recipe) {
 
 }  // namespace
 
-MemoryImage BuildFirmwareImage(const FirmwareImageSpec& recipe) {
+MemoryImage BuildFirmwareImage(const FirmwareImageRecipe& recipe) {
   return {VersionSegment(recipe), CodeSegment(recipe), VectorSegment(recipe)};
 }
 

@@ -9,7 +9,7 @@
 
 namespace sim {
 
-struct FirmwareImageSpec {
+struct FirmwareImageRecipe {
   std::string version = "1.00";         ///< written zero-terminated at versionAddress
   std::uint32_t versionAddress = 0x1080;
   std::uint32_t codeAddress = 0x4000;
@@ -22,7 +22,7 @@ struct FirmwareImageSpec {
 /// line finds the version), then the code, then the 32-byte interrupt vector
 /// table at 0xFFE0, all 0xFF except the reset vector (and the start word when
 /// asked for). Code bytes depend on the version, so two versions differ.
-MemoryImage BuildFirmwareImage(const FirmwareImageSpec& recipe);
+MemoryImage BuildFirmwareImage(const FirmwareImageRecipe& recipe);
 
 /// The RAM patch for boot loader 1.10: a short routine at 0x0220.
 MemoryImage BuildPatchImage();

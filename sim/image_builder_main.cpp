@@ -42,7 +42,7 @@ bool ParseNumber(const std::string& text, std::uint32_t& out) {
   return error == std::errc() && stop == end && begin != end;
 }
 
-bool ParseFirmware(const std::vector<std::string>& args, sim::FirmwareImageSpec& recipe, std::string& output,
+bool ParseFirmware(const std::vector<std::string>& args, sim::FirmwareImageRecipe& recipe, std::string& output,
                    bool& binary) {
   bool haveLayout = false;
   for (std::size_t i = 1; i + 1 < args.size(); i += 2) {
@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
     const std::vector<std::uint8_t> bytes = sim::BuildWinceFile(wince);
     return WriteText(output, std::string(bytes.begin(), bytes.end()));
   }
-  sim::FirmwareImageSpec recipe;
+  sim::FirmwareImageRecipe recipe;
   bool binary = false;
   if (args.empty() || args[0] != "firmware" || !ParseFirmware(args, recipe, output, binary) || output.empty()) {
     std::fputs(kUsage, stderr);

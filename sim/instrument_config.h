@@ -24,7 +24,7 @@ namespace sim {
 /// processor, component 1 the sensor reached through it.
 struct ComponentConfig {
   const PartGeometry* part = nullptr;
-  FirmwareImageSpec firmware;  ///< what its flash holds at power-on
+  FirmwareImageRecipe firmware;  ///< what its flash holds at power-on
   bool blank = false;          ///< flash erased instead (a bricked instrument)
 };
 

@@ -29,7 +29,7 @@ std::optional<SimOptions> ParseOptions(const std::vector<std::string>& args, con
     } else if (arg == "--dump-dir") {
       options.dumpDir = args[++i];
     } else if (arg == "--fault") {
-      const std::optional<FaultSpec> fault = ParseFault(args[++i]);
+      const std::optional<FaultRule> fault = ParseFault(args[++i]);
       if (!fault) {
         error = "bad fault: " + args[i];
         return std::nullopt;

@@ -27,11 +27,11 @@ TEST(SoakPlan, DrawsFaultsTheSimulatorTakesInsideTheRun) {
   std::map<const Family*, int> perFamily;
   std::set<std::string> kinds;
   for (const Draw& draw : draws) {
-    const std::optional<sim::FaultSpec> spec = sim::ParseFault(draw.fault);
-    ASSERT_TRUE(spec) << draw.fault;
-    const Target& target = TargetOf(*draw.family, spec->target);
-    ASSERT_GT(target.occurrences, 0) << draw.family->name << " has no target " << spec->target;
-    EXPECT_LE(spec->occurrence, static_cast<std::uint32_t>(target.occurrences)) << draw.fault;
+    const std::optional<sim::FaultRule> rule = sim::ParseFault(draw.fault);
+    ASSERT_TRUE(rule) << draw.fault;
+    const Target& target = TargetOf(*draw.family, rule->target);
+    ASSERT_GT(target.occurrences, 0) << draw.family->name << " has no target " << rule->target;
+    EXPECT_LE(rule->occurrence, static_cast<std::uint32_t>(target.occurrences)) << draw.fault;
     ++perFamily[draw.family];
     kinds.insert(draw.fault.substr(0, draw.fault.find(':')));
   }

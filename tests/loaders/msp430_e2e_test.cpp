@@ -90,7 +90,7 @@ class Msp430EndToEnd : public ::testing::TestWithParam<UpdateRun> {
   // The new firmware: the layout of what the instrument holds, a newer version.
   sim::MemoryImage WriteImage(const UpdateRun& run, const sim::InstrumentConfig& config) {
     const sim::ComponentConfig& target = run.component == 1 ? *config.sensor : config.main;
-    sim::FirmwareImageSpec recipe = target.firmware;
+    sim::FirmwareImageRecipe recipe = target.firmware;
     recipe.version = "9.87";
     recipe.entry = 0;
     recipe.startWord = true;

@@ -19,7 +19,7 @@ const Bytes kAckByte{kAck};
 const Bytes kNakByte{kNak};
 
 Bytes Firmware(const char* version, std::uint32_t codeSize = 0x600) {
-  FirmwareImageSpec recipe;
+  FirmwareImageRecipe recipe;
   recipe.version = version;
   recipe.codeSize = codeSize;
   return BuildEmfImage(recipe);

@@ -13,8 +13,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-FirmwareImageSpec Recipe(const char* version, std::uint32_t codeSize) {
-  FirmwareImageSpec recipe;
+FirmwareImageRecipe Recipe(const char* version, std::uint32_t codeSize) {
+  FirmwareImageRecipe recipe;
   recipe.version = version;
   recipe.codeSize = codeSize;
   return recipe;

@@ -25,7 +25,7 @@ class EmfPty : public PtyClientFixture {
 };
 
 TEST_F(EmfPty, UpdateAcrossTheRateSwitchEndsUpInTheDump) {
-  FirmwareImageSpec recipe;
+  FirmwareImageRecipe recipe;
   recipe.version = "1.10";
   recipe.codeSize = 0x1000;
   const Bytes file = BuildEmfImage(recipe);

@@ -10,8 +10,8 @@
 namespace sim {
 namespace {
 
-FirmwareImageSpec ClassicSpec(const char* version) {
-  FirmwareImageSpec recipe = FindPreset("msp430-classic")->main.firmware;
+FirmwareImageRecipe ClassicSpec(const char* version) {
+  FirmwareImageRecipe recipe = FindPreset("msp430-classic")->main.firmware;
   recipe.version = version;
   return recipe;
 }
@@ -35,7 +35,7 @@ TEST(ImageBuilder, IsDeterministicAndVersionsDiffer) {
 }
 
 TEST(ImageBuilder, StartWordOnlyWhenAskedFor) {
-  FirmwareImageSpec recipe = ClassicSpec("1.20");
+  FirmwareImageRecipe recipe = ClassicSpec("1.20");
   recipe.startWord = true;
   const auto vectors = BuildFirmwareImage(recipe)[2];
   EXPECT_EQ(vectors.address, 0xFFE0u);

@@ -93,7 +93,7 @@ TEST_F(M16BootLoaderTest, WritesOnlyErasedFlashAtEvenAddresses) {
 
 TEST_F(M16BootLoaderTest, ProgrammedImageStartsAfterValidate) {
   const InstrumentConfig config = Bench::Preset("m16");
-  FirmwareImageSpec recipe = config.main.firmware;
+  FirmwareImageRecipe recipe = config.main.firmware;
   recipe.version = "1.10";
   const MemoryImage image = BuildFirmwareImage(recipe);
   EnterLoader();

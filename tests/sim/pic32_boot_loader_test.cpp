@@ -108,7 +108,7 @@ TEST_F(Pic32BootLoaderTest, ProgramsRecordsIntoErasedFlashOnly) {
 
 TEST_F(Pic32BootLoaderTest, JumpStartsTheProgrammedFirmware) {
   const InstrumentConfig config = Bench::Preset("pic32");
-  FirmwareImageSpec recipe = config.main.firmware;
+  FirmwareImageRecipe recipe = config.main.firmware;
   recipe.version = "2.10";
   const MemoryImage image = BuildFirmwareImage(recipe);
   EnterLoader();

@@ -60,7 +60,7 @@ class StandinToolTest : public ::testing::Test {
     // Time for this side to set the firmware's line again before the new
     // firmware reports (the updater waits 1000 or 1500 ms after the tool).
     config_.bootMs = kBootMs;
-    FirmwareImageSpec recipe = config_.main.firmware;
+    FirmwareImageRecipe recipe = config_.main.firmware;
     recipe.version = version;
     image_ = BuildFirmwareImage(recipe);
     file_ = dir_ + "/" + fileName;

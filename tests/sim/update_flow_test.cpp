@@ -34,8 +34,8 @@ void ExpectFlashHolds(const FlashModel& flash, const MemoryImage& image) {
   }
 }
 
-FirmwareImageSpec Recipe(std::string_view preset, const char* version) {
-  FirmwareImageSpec recipe = FindPreset(preset)->main.firmware;
+FirmwareImageRecipe Recipe(std::string_view preset, const char* version) {
+  FirmwareImageRecipe recipe = FindPreset(preset)->main.firmware;
   recipe.version = version;
   return recipe;
 }
