@@ -152,18 +152,25 @@ class OutcomeRun : public ::testing::Test {
   std::string out_;
 };
 
-// The version after an ordinary update is the one the new firmware names when
-// it starts, in the history as on the screen.
+// The version after an update is the one the new firmware names when it
+// starts, in the history as on the screen; that decides even when the
+// acknowledgement of load PC was lost.
 TEST_F(OutcomeRun, VersionAfterIsWhatTheNewFirmwareReports) {
-  Simulator sim(dump_.Path(), {});
-  ASSERT_EQ(Run(sim), kExitSuccess) << out_;
-  sim.Stop();
-  EXPECT_TRUE(Holds(dump_.Read("state.json"), "\"firmware_version\": \"1.20\""));
-  const std::vector<HistoryRecord> records = Records();
-  ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].outcome, Outcome::Updated);
-  EXPECT_EQ(records[0].versionBefore, "1.10");
-  EXPECT_EQ(records[0].versionAfter, "1.20");
+  std::size_t runs = 0;
+  for (const std::vector<std::string>& faults : {std::vector<std::string>{}, {"noack:loadpc@1"}}) {
+    ++runs;
+    SCOPED_TRACE(faults.empty() ? "ordinary update" : faults[0]);
+    TempInstallation dump;
+    Simulator sim(dump.Path(), {}, faults);
+    ASSERT_EQ(Run(sim), kExitSuccess) << out_;
+    sim.Stop();
+    EXPECT_TRUE(Holds(dump.Read("state.json"), "\"firmware_version\": \"1.20\""));
+    const std::vector<HistoryRecord> records = Records();
+    ASSERT_EQ(records.size(), runs) << "one record per run";
+    EXPECT_EQ(records.back().outcome, Outcome::Updated);
+    EXPECT_EQ(records.back().versionBefore, "1.10");
+    EXPECT_EQ(records.back().versionAfter, "1.20");
+  }
 }
 
 // A firmware that starts after programming and names another version than the
@@ -254,18 +261,6 @@ TEST_F(OutcomeRun, SensorProgrammedThroughTheBootLoaderEndsTheRun) {
   EXPECT_TRUE(Holds(state, "\"second_version\": \"1.20\"")) << state;
 }
 
-// The acknowledgement of load PC is lost, but the new firmware starts and
-// names the offered version: that decides, the instrument is updated.
-TEST_F(OutcomeRun, LostLoadPcAcknowledgementStillEndsUpdated) {
-  Simulator sim(dump_.Path(), {}, {"noack:loadpc@1"});
-  ASSERT_EQ(Run(sim), kExitSuccess) << out_;
-  sim.Stop();
-  EXPECT_TRUE(Holds(dump_.Read("state.json"), "\"firmware_version\": \"1.20\""));
-  const std::vector<HistoryRecord> records = Records();
-  ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].outcome, Outcome::Updated);
-  EXPECT_EQ(records[0].versionAfter, "1.20");
-}
 
 }  // namespace
 }  // namespace console
